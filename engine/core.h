@@ -501,6 +501,8 @@ class CCore : public CEngineInterface, private CDisplayFacts {
   bool CreateManagers(const CCreateParams& params);
   bool CreateRootInterface();
   void FinishStartUp();
+  // The one writer of the display's facts as a whole: the display's opening hands its facts here.
+  void SetDisplay(const CDisplayFacts& facts);
   void CreateWorkTextures();
   void DestroyWorkTextures();
   void SetUpCamera(C3DCamera& camera, std::int32_t width, std::int32_t height);

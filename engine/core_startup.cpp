@@ -334,28 +334,31 @@ bool CCore::CreateWindow() {
   CEngineCoreServices& services = EngineCoreServices();
   m_ApplicationActive = false;
 
+  // The facts are made aside and handed over whole where the opening ends, failed or not.
+  CDisplayFacts facts = Display();
   std::string option;
   GetOption(kScreenResolutionOption, option);
   const ScreenSize size = ResolutionOf(ConfigNumber(option));
-  m_ScreenWidth = size.width;
-  m_ScreenHeight = size.height;
-  if (size.width != 640 || size.height != 480) m_HighResolution = true;
+  facts.m_ScreenWidth = size.width;
+  facts.m_ScreenHeight = size.height;
+  if (size.width != 640 || size.height != 480) facts.m_HighResolution = true;
 
   GetOption(kUseHardwareOption, option);
-  m_HardwareRendering = ConfigSwitchIsOne(option);
+  facts.m_HardwareRendering = ConfigSwitchIsOne(option);
   GetOption(kUse32BitsScreenOption, option);
-  m_ScreenFormat =
+  facts.m_ScreenFormat =
       CPixelFormat(ConfigSwitchIsOne(option) ? kPixelFormatX8R8G8B8 : kPixelFormatR5G6B5);
 
-  if (m_HardwareRendering && services.SelectDisplayDevice(kDisplayDriver, kHardwareDevice)) {
-    const std::uint32_t flags = m_FullScreen ? kFullScreen | kDirect3D : kDirect3D;
-    services.OpenWindow(m_Window, m_ScreenWidth, m_ScreenHeight, m_ScreenFormat, flags,
-                        CPixelFormat(kPixelFormatD16), kInitialTitle);
-    m_ScreenFormat = services.DisplayFormat(m_Window);
+  if (facts.m_HardwareRendering && services.SelectDisplayDevice(kDisplayDriver, kHardwareDevice)) {
+    const std::uint32_t flags = facts.m_FullScreen ? kFullScreen | kDirect3D : kDirect3D;
+    services.OpenWindow(m_Window, facts.m_ScreenWidth, facts.m_ScreenHeight, facts.m_ScreenFormat,
+                        flags, CPixelFormat(kPixelFormatD16), kInitialTitle);
+    facts.m_ScreenFormat = services.DisplayFormat(m_Window);
     SendWindowDeviceStates();
   } else {
-    m_HardwareRendering = false;
-    if (!services.SelectDisplayDriver(kDisplayDriver, m_ScreenWidth, m_ScreenHeight)) {
+    facts.m_HardwareRendering = false;
+    if (!services.SelectDisplayDriver(kDisplayDriver, facts.m_ScreenWidth, facts.m_ScreenHeight)) {
+      SetDisplay(facts);
       WriteLog("Erreur( CCore \\ CreateWindow ) : Erreur initialisation Direct Draw.\n");
       // A video service that could not start (a display named but not to be had) is the
       // player's to mend: the start-up fails and says why, rather than end as if they had quit.
@@ -369,10 +372,10 @@ bool CCore::CreateWindow() {
       services.ExitApplication(0);
       return false;
     }
-    const std::uint32_t flags = m_FullScreen ? kFullScreen | kPresentByBlit : 0;
-    services.OpenWindow(m_Window, m_ScreenWidth, m_ScreenHeight, m_ScreenFormat, flags,
-                        CPixelFormat(), kInitialTitle);
-    if (!m_FullScreen) m_ScreenFormat = services.DisplayFormat(m_Window);
+    const std::uint32_t flags = facts.m_FullScreen ? kFullScreen | kPresentByBlit : 0;
+    services.OpenWindow(m_Window, facts.m_ScreenWidth, facts.m_ScreenHeight, facts.m_ScreenFormat,
+                        flags, CPixelFormat(), kInitialTitle);
+    if (!facts.m_FullScreen) facts.m_ScreenFormat = services.DisplayFormat(m_Window);
   }
 
   m_WindowHandle = m_Window.GetWindow();
@@ -387,14 +390,15 @@ bool CCore::CreateWindow() {
   m_ApplicationActive = true;
 
   if (!m_FullScreen) {
-    const std::uint32_t depth = m_ScreenFormat.m_BitsPerPixel;
+    const std::uint32_t depth = facts.m_ScreenFormat.m_BitsPerPixel;
     if (depth == 15 || depth == 16) SetOption(kUse32BitsScreenOption, "0");
     if (depth == 32) SetOption(kUse32BitsScreenOption, "1");
   }
   const CPixelFormat textures =
-      m_HardwareRendering ? CPixelFormat(kPixelFormatA8R8G8B8) : m_ScreenFormat;
-  m_SpriteTextureFormat = textures;
-  m_PanoramaTextureFormat = textures;
+      facts.m_HardwareRendering ? CPixelFormat(kPixelFormatA8R8G8B8) : facts.m_ScreenFormat;
+  facts.m_SpriteTextureFormat = textures;
+  facts.m_PanoramaTextureFormat = textures;
+  SetDisplay(facts);
   return true;
 }
 
@@ -550,6 +554,8 @@ void CCore::OnDisplayRestore() {
 void CCore::OnKeyRelease() {
   if (F4UnderAlt()) EngineCoreServices().ExitApplication(0);
 }
+
+void CCore::SetDisplay(const CDisplayFacts& facts) { static_cast<CDisplayFacts&>(*this) = facts; }
 
 void CCore::CreateWorkTextures() {
   for (std::size_t i = std::size(kWorkTextureSizes); i-- > 0;) {

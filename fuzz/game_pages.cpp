@@ -416,7 +416,7 @@ int FuzzItem(lua_State* L) {
 
 // The name of a widget of the current interface's root, at that place (wrapping).
 int FuzzWidget(lua_State* L) {
-  const CInterface* face = CCoreTestPeer::CurInterface(Core());
+  const CInterface* face = Core().GetCurInterface();
   const CContainerWidget* root = face != nullptr ? face->GetRoot() : nullptr;
   if (root == nullptr || root->Children().empty()) {
     lua_pushstring(L, "Root");
@@ -434,7 +434,7 @@ void PlayAudio(std::uint32_t frames) { g_Audio.Render(std::min<std::uint32_t>(fr
 // t0 a short tone that plays and ends, once or again, whose end tells them too. The handlers may
 // end the interface and its manager while the manager walks its sounds.
 int FuzzSounds(lua_State* L) {
-  CInterface* face = CCoreTestPeer::CurInterface(Core());
+  CInterface* face = Core().GetCurInterface();
   CSoundManagerEx* sounds = face != nullptr ? face->GetSoundManager() : nullptr;
   if (sounds == nullptr) return 0;
   const std::uint32_t what = ScriptInteger<std::uint32_t>(lua_tonumber(L, 1));
@@ -757,11 +757,12 @@ void Reset(FuzzCore& core, lua_State* L, std::int32_t firstScript) {
   CCoreTestPeer::PlaceChangePending(core) = CCoreTestPeer::CameraPending(core) = false;
   CCoreTestPeer::ZoneTransition(core) = false;
   CCoreTestPeer::Menu(core).reset();
-  CCoreTestPeer::MenuShown(core) = false;
-  if (CCoreTestPeer::CurInterface(core) != CCoreTestPeer::RootInterface(core))
-    CCoreTestPeer::CurInterface(core) = CCoreTestPeer::RootInterface(core);
+  core.SetMenuShown(false);
+  if (core.GetCurInterface() != CCoreTestPeer::RootInterface(core))
+    core.SetCurInterface(core.GetRootInterface());
   Retire(CCoreTestPeer::RootInterface(core));
-  CCoreTestPeer::RootInterface(core) = CCoreTestPeer::CurInterface(core) = nullptr;
+  CCoreTestPeer::RootInterface(core) = nullptr;
+  core.SetCurInterface(nullptr);
   core.SetGameInterface(nullptr);
   while (!CCoreTestPeer::RegisteredItems(core).empty()) {
     core.UnRegisterItem(CCoreTestPeer::RegisteredItems(core).back().get());
@@ -777,7 +778,8 @@ void Reset(FuzzCore& core, lua_State* L, std::int32_t firstScript) {
   std::error_code ignored;
   std::filesystem::remove_all(root / "Users", ignored);
   std::filesystem::remove_all(root / "install", ignored);
-  CCoreTestPeer::PageOpen(core) = CCoreTestPeer::PagePaused(core) = false;
+  CCoreTestPeer::PageOpen(core) = false;
+  core.ResumePuzzle();
   CCoreTestPeer::Input(core).SetLeftButton(false);
   CCoreTestPeer::Input(core).SetRightButton(false);
   CCoreTestPeer::Input(core).SetPreviousLeftButton(false);
@@ -815,7 +817,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CCoreTestPeer::SaveManager(core) = std::make_unique<CScriptSaveManager>();
   CCoreTestPeer::SaveManager(core)->Create(4, 0.1f);
   auto* face = new InterfaceQZ();
-  CCoreTestPeer::RootInterface(core) = CCoreTestPeer::CurInterface(core) = face;
+  CCoreTestPeer::RootInterface(core) = face;
+  core.SetCurInterface(face);
   core.SetGameInterface(face);
   if (face->Create("Scp\\Interface.scp")) {
     face->Initialize("Scp\\Interface.scp");

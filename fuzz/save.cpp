@@ -19,10 +19,11 @@ CSaveManager& Store() {
   static CScriptSaveManager* store = [] {
     fuzz::CGameFolder& folder = fuzz::CGameFolder::Get();
     CCore& core = *CCore::GetInstance();
-    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(core);
+    CDisplayFacts facts = core.Display();
     facts.m_ScreenWidth = 64;
     facts.m_ScreenHeight = 48;
     facts.m_ScreenFormat = CPixelFormat(kPixelFormatX8R8G8B8);
+    CCoreTestPeer::SetDisplay(core, facts);
     CCoreTestPeer::InstallPath(core) = (folder.Root() / "install").string();
     auto* made = new CScriptSaveManager();
     made->Create(20, 0.25f);

@@ -309,7 +309,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto interface = std::make_unique<CInterface>(640, 480);
   const bool made = interface->Create("Scp\\Fuzz.scp");
   CCoreTestPeer::RootInterface(core) = interface.get();
-  CCoreTestPeer::CurInterface(core) = interface.get();
+  core.SetCurInterface(interface.get());
   const std::int32_t handle = CScriptManager::NewHandle();
   core.Scripts().CreateScript(nullptr, handle, "Scp\\Fuzz.scp");
   lua_pushnumber(L, handle);
@@ -330,7 +330,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       core.DestroyRegisteredItem(CCoreTestPeer::RegisteredItems(core).front()->GetName().c_str())) {
   }
   core.Scripts().DestroyScript(handle);
-  CCoreTestPeer::CurInterface(core) = nullptr;
+  core.SetCurInterface(nullptr);
   CCoreTestPeer::RootInterface(core) = nullptr;
   interface.reset();
   CCoreTestPeer::Menu(core).reset();

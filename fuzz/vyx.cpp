@@ -101,8 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::CGameFolder& folder = fuzz::CGameFolder::Get();
   // 32-bit sprites, files read through the core's file manager, as the game starts the library.
   static const bool ready = [] {
-    CCoreTestPeer::DisplayFacts(*CCore::GetInstance()).m_SpriteTextureFormat =
-        CPixelFormat(kPixelFormatX8R8G8B8);
+    CCore& core = *CCore::GetInstance();
+    CDisplayFacts facts = core.Display();
+    facts.m_SpriteTextureFormat = CPixelFormat(kPixelFormatX8R8G8B8);
+    CCoreTestPeer::SetDisplay(core, facts);
     return InitializeVyxLib();
   }();
   if (!ready) std::abort();

@@ -37,11 +37,12 @@ struct Stage {
     CCore::SetInstance(core);
     core->Files().SetRoot((root.string() + "/").c_str());
     core->Files().Init(nullptr);
-    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*core);
+    CDisplayFacts facts = core->Display();
     facts.m_ScreenWidth = 800;
     facts.m_ScreenHeight = 600;
     facts.m_ScreenFormat = CPixelFormat(format);
     facts.m_SpriteTextureFormat = CPixelFormat(format);
+    CCoreTestPeer::SetDisplay(*core, facts);
     platform::DDSurfaceDesc desc;
     desc.flags = platform::DDSD_CAPS | platform::DDSD_WIDTH | platform::DDSD_HEIGHT |
                  platform::DDSD_PIXELFORMAT;

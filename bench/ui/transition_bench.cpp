@@ -71,11 +71,12 @@ struct Stage {
     CCore::SetInstance(core);
     core->Files().SetRoot((root.string() + "/").c_str());
     core->Files().Init(nullptr);
-    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*core);
+    CDisplayFacts facts = core->Display();
     facts.m_ScreenWidth = kWidth;
     facts.m_ScreenHeight = kHeight;
     facts.m_ScreenFormat = CPixelFormat(format);
     facts.m_InterfaceCamera.m_Clip = CPixelRect(0, 0, 639, 479);
+    CCoreTestPeer::SetDisplay(*core, facts);
     open = OpenDisplay();
     BackBuffer.Initialize(kWidth, kHeight, core->Display().m_ScreenFormat,
                           SurfaceFlag::kSystemMemory);

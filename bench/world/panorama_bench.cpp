@@ -225,8 +225,10 @@ void BM_Loadpanorama(benchmark::State& state) {
   core->Files().Init(nullptr);
   fixture.Register(core->Files());
   const char* name = kJp6Names[state.range(1)];
-  CCoreTestPeer::DisplayFacts(*core).m_PanoramaTextureFormat =
+  CDisplayFacts facts = core->Display();
+  facts.m_PanoramaTextureFormat =
       CPixelFormat(state.range(0) == 0 ? kPixelFormatR5G6B5 : kPixelFormatA8R8G8B8);
+  CCoreTestPeer::SetDisplay(*core, facts);
   CMemoryPixelBuffer face(768, 768, CPixelFormat(kPixelFormatR8G8B8));
   {
     CWarpItem item;

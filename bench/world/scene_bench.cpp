@@ -70,13 +70,14 @@ struct Stage {
     CCore::SetInstance(core);
     core->Files().SetRoot((root.string() + "/").c_str());
     core->Files().Init(nullptr);
-    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*core);
+    CDisplayFacts facts = core->Display();
     facts.m_ScreenWidth = kWidth;
     facts.m_ScreenHeight = kHeight;
     const CPixelFormat pixels(format);
     facts.m_ScreenFormat = pixels;
     facts.m_SpriteTextureFormat = pixels;
     facts.m_PanoramaTextureFormat = pixels;
+    CCoreTestPeer::SetDisplay(*core, facts);
     CCoreTestPeer::Renderer(*core) = std::make_unique<C3DRenderer>();
     platform::DDSurfaceDesc desc;
     desc.flags = platform::DDSD_CAPS | platform::DDSD_WIDTH | platform::DDSD_HEIGHT |

@@ -50,12 +50,13 @@ struct Stage {
     CCore::SetInstance(core);
     core->Files().SetRoot((root.string() + "/").c_str());
     core->Files().Init(nullptr);
-    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*core);
+    CDisplayFacts facts = core->Display();
     facts.m_ScreenWidth = 640;
     facts.m_ScreenHeight = 480;
     const CPixelFormat format(kPixelFormatX8R8G8B8);
     facts.m_ScreenFormat = format;
     facts.m_SpriteTextureFormat = format;
+    CCoreTestPeer::SetDisplay(*core, facts);
     platform::DDSurfaceDesc desc;
     desc.flags = platform::DDSD_CAPS | platform::DDSD_WIDTH | platform::DDSD_HEIGHT |
                  platform::DDSD_PIXELFORMAT;
@@ -175,13 +176,14 @@ struct Device3D {
     CDirect3DDevice::Set(device);
     CCoreTestPeer::Renderer(core) = std::make_unique<C3DRenderer>();
     CCoreTestPeer::Renderer(core)->InitDevice();
+    CDisplayFacts facts = core.Display();
     for (C3DCamera* camera :
-         {&CWarpItem::Statics().m_Camera, &CCoreTestPeer::DisplayFacts(core).m_ScreenCamera,
-          &CCoreTestPeer::DisplayFacts(core).m_InterfaceCamera}) {
+         {&CWarpItem::Statics().m_Camera, &facts.m_ScreenCamera, &facts.m_InterfaceCamera}) {
       camera->SetCenter(320, 240);
       camera->SetScreenRect(CPixelRect(0, 0, 639, 479));
       camera->SetFov(std::numbers::pi_v<float> * 0.42222222f, 640, 480, 640, 480);
     }
+    CCoreTestPeer::SetDisplay(core, facts);
   }
   ~Device3D() {
     CCoreTestPeer::Renderer(core).reset();

@@ -31,11 +31,12 @@ inline void OpenFakeScreen(CCore& core, std::uint16_t width = 640, std::uint16_t
   display.Install();
   platform::SetTextSystem(&text);
   const CPixelFormat format(kPixelFormatX8R8G8B8);
-  CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(core);
+  CDisplayFacts facts = core.Display();
   facts.m_ScreenWidth = width;
   facts.m_ScreenHeight = height;
   facts.m_ScreenFormat = format;
   facts.m_SpriteTextureFormat = format;
+  CCoreTestPeer::SetDisplay(core, facts);
   BackBuffer.Initialize(width, height, format, 0);
 }
 

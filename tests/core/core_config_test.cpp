@@ -112,7 +112,7 @@ TEST_F(CoreConfigTest, ConstructorReadsItsOptions) {
   for (const Case& c : cases) {
     const CCore core(Config(c.file));
     EXPECT_EQ(CCoreTestPeer::DevMode(core), c.devMode) << c.name;
-    EXPECT_EQ(CCoreTestPeer::ScriptDebugger(core), c.debugger) << c.name;
+    EXPECT_EQ(core.ScriptDebugger(), c.debugger) << c.name;
     EXPECT_EQ(core.Display().m_FullScreen, c.fullScreen) << c.name;
     EXPECT_EQ(CCoreTestPeer::InstallPath(core), c.installPath) << c.name;
   }
@@ -121,7 +121,7 @@ TEST_F(CoreConfigTest, ConstructorReadsItsOptions) {
 TEST_F(CoreConfigTest, MissingFileGivesDefaults) {
   const CCore core(m_Dir / "absent.ini");
   EXPECT_FALSE(CCoreTestPeer::DevMode(core));
-  EXPECT_FALSE(CCoreTestPeer::ScriptDebugger(core));
+  EXPECT_FALSE(core.ScriptDebugger());
   EXPECT_FALSE(core.Display().m_FullScreen);
   EXPECT_FALSE(core.LogSwitch());
   EXPECT_FALSE(std::filesystem::exists(m_Dir / "absent.ini"));  // reading creates nothing
@@ -356,7 +356,7 @@ TEST_F(CoreConfigTest, AFileBeyondTheCeilingGivesItsFirstOptionsAndIsSaidOnce) {
   testsupport::DebugCapture debugger;
   CCore core(path);
   EXPECT_TRUE(CCoreTestPeer::DevMode(core));
-  EXPECT_TRUE(CCoreTestPeer::ScriptDebugger(core));
+  EXPECT_TRUE(core.ScriptDebugger());
   EXPECT_TRUE(core.Display().m_FullScreen);
   std::string text;
   EXPECT_TRUE(core.GetOption("LOG", text));

@@ -122,8 +122,8 @@ TEST_F(EndToEndTest, StartsRunsFramesAndStopsCleanly) {
                                     {"Times New Roman", 37, 500, 0}, {"Arial", 16, 400, 0}};
   ASSERT_TRUE(core->Create(GameParams(kFonts)));
 
-  EXPECT_EQ(CCoreTestPeer::GameVersionMajor(*core), 1);
-  EXPECT_EQ(CCoreTestPeer::GameVersionBuild(*core), 3);
+  EXPECT_EQ(core->GameVersion().m_Major, 1);
+  EXPECT_EQ(core->GameVersion().m_Build, 3);
   EXPECT_EQ(core->Files().GetLanguageIndex(), 1);
   EXPECT_EQ(core->Files().GetDataSetIndex(), 2);
   EXPECT_EQ(core->Texts().GetText(1000), "New game");

@@ -176,8 +176,12 @@ TEST_F(FrameTest, TheViewIsThePageTheMenuOrTheLevel) {
   for (const Case& c : cases) {
     CCoreTestPeer::CurPage(core) = &page;
     CCoreTestPeer::PageOpen(core) = c.pageOpen;
-    CCoreTestPeer::PagePaused(core) = c.pagePaused;
-    CCoreTestPeer::MenuShown(core) = c.menuShown;
+    if (c.pagePaused) {
+      core.PausePuzzle();
+    } else {
+      core.ResumePuzzle();
+    }
+    core.SetMenuShown(c.menuShown);
     Frame();
     EXPECT_EQ(m_Log.Only({"PageStep", "MenuStep", "SceneStep"}), (Entries{c.step}));
     // The interface is not updated under the menu screen.
@@ -188,7 +192,7 @@ TEST_F(FrameTest, TheViewIsThePageTheMenuOrTheLevel) {
 
 TEST_F(FrameTest, TheFlipCountdownSkipsThatManyFlips) {
   TestCore& core = CreatedCore();
-  CCoreTestPeer::FlipCountdown(core) = 3;
+  core.SetFlipCountdown(3);
   for (int frame = 0; frame < 3; ++frame) {
     Frame();
     EXPECT_FALSE(m_Log.Has("Flip")) << frame;
@@ -196,7 +200,7 @@ TEST_F(FrameTest, TheFlipCountdownSkipsThatManyFlips) {
   Frame();
   EXPECT_TRUE(m_Log.Has("Flip"));
 
-  CCoreTestPeer::FlipCountdown(core) = -2;  // keeps decreasing; no flip while it is not zero
+  core.SetFlipCountdown(-2);  // keeps decreasing; no flip while it is not zero
   for (int frame = 0; frame < 3; ++frame) Frame();
   EXPECT_FALSE(m_Log.Has("Flip"));
   EXPECT_EQ(CCoreTestPeer::FlipCountdown(core), -5);
@@ -260,7 +264,9 @@ TEST_F(FrameTest, TheWindowProcedureTakesItsMessagesAndPassesTheRest) {
   CCore::WindowProc(Activation(false));
   EXPECT_EQ(passed, (std::vector<std::uint32_t>{platform::WM_SYSCOMMAND, platform::WM_COPYDATA,
                                                 platform::WM_ACTIVATEAPP}));
-  CCoreTestPeer::DisplayFacts(core).m_FullScreen = false;
+  CDisplayFacts facts = core.Display();
+  facts.m_FullScreen = false;
+  CCoreTestPeer::SetDisplay(core, facts);
   message.message = platform::WM_SETCURSOR;
   EXPECT_EQ(CCore::WindowProc(message), 7);
 }
@@ -436,13 +442,13 @@ TEST_F(FrameTest, TheEndOfAFrameDeletesAFinishedMenuAndReenablesTheScene) {
   Frame();
   EXPECT_FALSE(m_Log.Has("SpritesEnabled"));  // the interface handles it
   EXPECT_FALSE(CCoreTestPeer::CursorJustShown(core));
-  CInterface* interface = CCoreTestPeer::CurInterface(core);
-  CCoreTestPeer::CurInterface(core) = nullptr;
+  CInterface* interface = core.GetCurInterface();
+  core.SetCurInterface(nullptr);
   core.ShowCursor(true);
   Frame();
   EXPECT_EQ(m_Log.Only({"SpritesEnabled", "ZonesEnabled"}),
             (Entries{"SpritesEnabled", "ZonesEnabled"}));
-  CCoreTestPeer::CurInterface(core) = interface;
+  core.SetCurInterface(interface);
 }
 
 TEST_F(FrameTest, TheCursorIsKeptOnScreenAndDrawnOnlyWhenShown) {

@@ -37,8 +37,8 @@ TEST_F(LevelsTest, ALevelSwitchTakesTwoFramesAndSetsDecorSceneAndView) {
   EXPECT_FALSE(Has(frame, "SceneStep"));
   EXPECT_FALSE(CCoreTestPeer::PlaceChangePending(core));
   EXPECT_STREQ(core.GetCurDecorName(), "garden");
-  EXPECT_EQ(CCoreTestPeer::LastDecor(core), "entry");  // the place left behind
-  EXPECT_EQ(CCoreTestPeer::LastScene(core), "Warp_1");
+  EXPECT_EQ(core.GetLastDecorName(), "entry");  // the place left behind
+  EXPECT_EQ(core.GetLastSceneName(), "Warp_1");
 
   // The panorama camera stands at the decor's frame of the new scene.
   const C3DVector at = m_Places.m_MadeLevels.back()
@@ -170,7 +170,7 @@ TEST_F(LevelsTest, TheNameToDestroyIsKeptForTheLevelsUnloadedUnderAPausedPage) {
 
   CCoreTestPeer::PageOpen(core) =
       true;  // a page is open but paused: the level view is the one chosen
-  CCoreTestPeer::PagePaused(core) = true;
+  core.PausePuzzle();
   Frame();
   const Entries wanted = {"B.SaveWarpState", "SaveStore.UpdateGame", "A.Deactivate", "A.Delete",
                           "SceneStep ends"};
@@ -178,7 +178,7 @@ TEST_F(LevelsTest, TheNameToDestroyIsKeptForTheLevelsUnloadedUnderAPausedPage) {
   EXPECT_EQ(CCoreTestPeer::Levels(core).count("B"), 1u);  // not every level
   EXPECT_TRUE(CCoreTestPeer::RestoreLevelView(core));
   CCoreTestPeer::PageOpen(core) = false;
-  CCoreTestPeer::PagePaused(core) = false;
+  core.ResumePuzzle();
 }
 
 TEST_F(LevelsTest, ADestroyedLevelIsNeverDeactivatedLater) {

@@ -52,7 +52,7 @@ TEST_F(PagesTest, PagesStackWithTheirInterfacesAndCloseInReverse) {
   Frame();
   EXPECT_TRUE(m_Log.Has("B.Delete"));
   EXPECT_EQ(CCoreTestPeer::CurPage(core), a);
-  EXPECT_EQ(CCoreTestPeer::CurInterface(core), &aInterface);
+  EXPECT_EQ(core.GetCurInterface(), &aInterface);
   EXPECT_TRUE(CCoreTestPeer::PageStack(core).empty());
   EXPECT_FALSE(core.Input().LeftButton());           // the closing click does not reach page A
   EXPECT_FALSE(CCoreTestPeer::MouseCentring(core));  // still under a page
@@ -63,7 +63,7 @@ TEST_F(PagesTest, PagesStackWithTheirInterfacesAndCloseInReverse) {
   EXPECT_TRUE(m_Log.Has("A.Delete"));
   EXPECT_EQ(CCoreTestPeer::CurPage(core), nullptr);
   EXPECT_FALSE(CCoreTestPeer::PageOpen(core));
-  EXPECT_EQ(CCoreTestPeer::CurInterface(core), &aInterface);  // left to the game
+  EXPECT_EQ(core.GetCurInterface(), &aInterface);             // left to the game
   EXPECT_TRUE(CCoreTestPeer::MouseCentring(core));            // back to what it was before A opened
   EXPECT_TRUE(CCoreTestPeer::SavedMouseCentring(core).empty());
   EXPECT_TRUE(CCoreTestPeer::CreatedPages(core).empty());
@@ -85,7 +85,7 @@ TEST_F(PagesTest, APageThatFailsToInitialiseIsClosedInTheSamePassUndrawn) {
 TEST_F(PagesTest, StopPuzzleWithoutAPageOnlyClearsTheFlags) {
   PlacesCore& core = Core();
   CCoreTestPeer::PageOpen(core) = true;
-  CCoreTestPeer::PagePaused(core) = true;
+  core.PausePuzzle();
   core.StopPuzzle();
   ASSERT_EQ(CCoreTestPeer::Commands(core).size(), 1u);
   core.RunCommandQueue();
@@ -215,7 +215,7 @@ TEST_F(PagesTest, TheMenuIsBuiltFromItsScript) {
 TEST_F(PagesTest, AMessageBoxFreezesTheMenuScreen) {
   PlacesCore& core = Core();
   CCoreTestPeer::Menu(core).reset(new FakeMenu(m_Log, true));
-  CCoreTestPeer::MenuShown(core) = true;
+  core.SetMenuShown(true);
   Frame();
   EXPECT_EQ(m_Log.Only({"MenuStep", "Menu.Update", "Menu.Draw", "Root.Draw"}),
             (Entries{"Menu.Update", "Menu.Draw", "MenuStep"}));
@@ -314,7 +314,7 @@ TEST_F(PagesTest, AFinishedMovieEndsWithItsNotificationAndResumesTheMenuMusic) {
   EXPECT_EQ(CCoreTestPeer::Video(core)->GetScriptId(),
             script);  // the level view's scene hears of it
 
-  CCoreTestPeer::AmbientDuringVideo(core) = false;
+  core.SetAmbientDuringVideo(false);
   Frame();
   EXPECT_FALSE(m_Log.Has("entry.UpdateSounds"));
 

@@ -80,7 +80,7 @@ TEST_F(StartupTest, CreateBuildsEverythingInOrder) {
 
   EXPECT_TRUE(CCoreTestPeer::Created(core));
   EXPECT_TRUE(CCoreTestPeer::ApplicationActive(core));
-  EXPECT_EQ(CCoreTestPeer::CurInterface(core), m_Interface);
+  EXPECT_EQ(core.GetCurInterface(), m_Interface);
   EXPECT_EQ(CCoreTestPeer::RootInterface(core), m_Interface);
   EXPECT_EQ(core.Texts().GetText(511), "QZR demo");
   lua_getglobal(core.Scripts().GetState(), "MainRan");
@@ -130,11 +130,10 @@ TEST_F(StartupTest, TheEngineAsksItsOwnServicesNeverTheLayersSlot) {
   LayersServices layers;
   SetCoreServices(&layers);
   ASSERT_TRUE(core.Create(Params())) << Log();
-  CCoreTestPeer::CurInterface(core) =
-      nullptr;  // with no interface, a cursor shown again frees the switches
+  core.SetCurInterface(nullptr);  // with no interface, a cursor shown again frees the switches
   core.ShowCursor(true);
   core.EndFrame();
-  CCoreTestPeer::CurInterface(core) = CCoreTestPeer::RootInterface(core);
+  core.SetCurInterface(core.GetRootInterface());
   EXPECT_EQ(m_Log.Only({"NewSoundManager", "SetCameraScreen", "SpritesEnabled", "ZonesEnabled"}),
             (Entries{"NewSoundManager", "SetCameraScreen", "SpritesEnabled", "ZonesEnabled"}));
   EXPECT_EQ(layers.m_Asked, Entries{});
@@ -455,7 +454,7 @@ TEST_F(StartupTest, DestroyTakesEverythingDownInOrderAndAllowsANewCreate) {
   EXPECT_FALSE(CCoreTestPeer::LevelCurrent(core));
   EXPECT_TRUE(CCoreTestPeer::RegisteredItems(core).empty());
   EXPECT_EQ(CCoreTestPeer::FollowingObject(core), nullptr);  // a new start-up must not draw it
-  EXPECT_EQ(CCoreTestPeer::CurInterface(core), nullptr);
+  EXPECT_EQ(core.GetCurInterface(), nullptr);
   EXPECT_EQ(CCoreTestPeer::RootInterface(core), nullptr);
   EXPECT_TRUE(
       CCoreTestPeer::SoundManagers(core).empty());  // no dangling manager for the volume setters

@@ -267,7 +267,7 @@ TEST_F(DemoTest, TheMainPageShowsTheListSliderAndLinkTextItsScriptMakes) {
   EXPECT_EQ(list->GetSelection(), 2);
   ASSERT_EQ(doc->GetEntries().size(), 1u);
   EXPECT_EQ(doc->GetEntries()[0].m_Card, 110);
-  CCoreTestPeer::MenuShown(*core) = true;
+  core->SetMenuShown(true);
 
   MousePosition = {790, 590};
   RunFrames(*core, 5);

@@ -88,11 +88,12 @@ class DemoPageTest : public uitest::ScreenTest {
     ScreenTest::SetUp();
     m_Core->Files().SetRoot((std::string(QZR_DEMO_DIR) + "/data/").c_str());
     m_Core->Files().Init(nullptr);
-    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    CDisplayFacts facts = m_Core->Display();
     facts.m_ScreenWidth = 800;
     facts.m_ScreenHeight = 600;
     facts.m_ScreenFormat = CPixelFormat(kPixelFormatR5G6B5);
     facts.m_InterfaceCamera.m_Clip = CPixelRect(0, 0, 799, 599);
+    CCoreTestPeer::SetDisplay(*m_Core, facts);
     BackBuffer.Destroy();
     BackBuffer.Initialize(800, 600, m_Core->Display().m_ScreenFormat, 0);
     m_Page = new CPage();

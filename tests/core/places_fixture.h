@@ -359,7 +359,7 @@ class PlacesTest : public startuptest::CoreTest {
   void TearDown() override {
     // An interface of a test made current is the test's, not the core's to delete.
     if (m_PlacesCore != nullptr && CCoreTestPeer::RootInterface(*m_PlacesCore) != nullptr) {
-      CCoreTestPeer::CurInterface(*m_PlacesCore) = CCoreTestPeer::RootInterface(*m_PlacesCore);
+      m_PlacesCore->SetCurInterface(m_PlacesCore->GetRootInterface());
     }
     CoreTest::TearDown();
   }

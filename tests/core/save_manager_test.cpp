@@ -146,10 +146,11 @@ class SaveManagerTest : public storetest::StoreTest {
     StoreTest::SetUp();
     m_Display.Install();
 
-    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    CDisplayFacts facts = m_Core->Display();
     facts.m_ScreenWidth = 640;
     facts.m_ScreenHeight = 480;
     facts.m_ScreenFormat = CPixelFormat(kPixelFormatX8R8G8B8);
+    CCoreTestPeer::SetDisplay(*m_Core, facts);
     fs::create_directories(m_Dir / "game");
     fs::create_directories(m_Dir / "install");
     CCoreTestPeer::InstallPath(*m_Core) = (m_Dir / "install").string();
@@ -212,9 +213,10 @@ TEST_F(SaveManagerTest, ThumbnailSizeFollowsTheScreen) {
     std::int32_t thumbWidth, thumbHeight;
   } cases[] = {{640, 480, 269, 202}, {800, 600, 336, 252}, {1024, 768, 430, 323}};
   for (const auto& c : cases) {
-    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    CDisplayFacts facts = m_Core->Display();
     facts.m_ScreenWidth = c.width;
     facts.m_ScreenHeight = c.height;
+    CCoreTestPeer::SetDisplay(*m_Core, facts);
     CScriptSaveManager store;
     ASSERT_TRUE(store.Create(20, 0.42f));
     EXPECT_EQ(store.GetThumbnailWidth(), c.thumbWidth) << c.width;

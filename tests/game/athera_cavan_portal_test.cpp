@@ -93,7 +93,7 @@ class AtheraCavanPortalTest : public paneltest::PanelTest {
   // Opens the page of `key` and answers its interface, made current over the recording one.
   CSpritePanel& OpenPanel(const char* key) {
     Open(MakePage(key));
-    auto* face = dynamic_cast<CSpritePanel*>(CCoreTestPeer::CurInterface(*m_Core));
+    auto* face = dynamic_cast<CSpritePanel*>(m_Core->GetCurInterface());
     EXPECT_NE(face, nullptr) << key;
     Seen();
     return *face;
@@ -123,7 +123,7 @@ TEST_F(AtheraCavanPortalTest, TheFactoryBuildsTheThreeClasses) {
     Open(page);
     ASSERT_EQ(CCoreTestPeer::CurPage(*m_Core), page) << c.key;
     EXPECT_EQ(page->GetName(), c.name);
-    auto* face = dynamic_cast<CSpritePanel*>(CCoreTestPeer::CurInterface(*m_Core));
+    auto* face = dynamic_cast<CSpritePanel*>(m_Core->GetCurInterface());
     ASSERT_NE(face, nullptr) << c.key;
     EXPECT_EQ(face->GetPrevious(), &m_Below);
     EXPECT_EQ(face->GetVariant(), c.variant);
@@ -150,7 +150,7 @@ TEST_F(AtheraCavanPortalTest, EachClassBuildsItsTableAndTakesItAllDownAgain) {
     EXPECT_FLOAT_EQ(zone->m_Height, rect.m_Height) << c.key;
     Close();
     EXPECT_EQ(RegisteredNames(), "") << c.key;
-    EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Below);
+    EXPECT_EQ(m_Core->GetCurInterface(), &m_Below);
     EXPECT_EQ(CursorFile(11), puzzle::kGoCloserCursor);
     EXPECT_NE(Seen().find("uninit;"), std::string::npos) << c.key;
   }
@@ -248,7 +248,7 @@ TEST_F(AtheraCavanPortalTest, EachClassDrawsItsSpritesInTableOrderAndTheInterfac
 TEST_F(AtheraCavanPortalTest, DialogueLinesPlayAndStopInTheInterfaceBelow) {
   for (const ClassCase& c : kCases) {
     OpenPanel(c.key);
-    CInterface* current = CCoreTestPeer::CurInterface(*m_Core);
+    CInterface* current = m_Core->GetCurInterface();
     EXPECT_TRUE(current->PlayDialog("Athera_01", 1, 1200, 0xFFFFFFFF, nullptr)) << c.key;
     current->Draw();
     current->StopDialog();
@@ -278,10 +278,10 @@ TEST_F(AtheraCavanPortalTest, WithNoInterfaceBelowTheClassesSkipItAndRefuseLines
 }
 
 TEST_F(AtheraCavanPortalTest, APageOpenedOverNoInterfaceRunsAndClosesWithoutOne) {
-  CCoreTestPeer::CurInterface(*m_Core) = nullptr;
+  m_Core->SetCurInterface(nullptr);
   for (const ClassCase& c : kCases) {
     Open(MakePage(c.key));
-    auto* face = dynamic_cast<CSpritePanel*>(CCoreTestPeer::CurInterface(*m_Core));
+    auto* face = dynamic_cast<CSpritePanel*>(m_Core->GetCurInterface());
     ASSERT_NE(face, nullptr) << c.key;
     EXPECT_EQ(face->GetPrevious(), nullptr);
     m_Core->PageStep();
@@ -289,7 +289,7 @@ TEST_F(AtheraCavanPortalTest, APageOpenedOverNoInterfaceRunsAndClosesWithoutOne)
     face->Draw();
     EXPECT_FALSE(face->PlayDialog("line", 1, 1, 0xFFFFFFFF, nullptr));
     Close();
-    EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), nullptr) << c.key;
+    EXPECT_EQ(m_Core->GetCurInterface(), nullptr) << c.key;
     EXPECT_EQ(RegisteredNames(), "") << c.key;
     EXPECT_EQ(Seen().find("prev"), std::string::npos) << c.key;
   }

@@ -223,14 +223,14 @@ TEST_F(DropPuzzleTest, APlainInterfaceBelowIsReachedThroughTheBaseOperations) {
 TEST_F(DropPuzzleTest, WithoutAnInterfaceBelowAClickIsTheScriptsAlone) {
   CPuzzleKaCauldronInterface face(nullptr, 0);
   ASSERT_TRUE(face.Create("scp\\PuzzleKaCauldronInterface.scp"));
-  CCoreTestPeer::CurInterface(*m_Core) = &face;
+  m_Core->SetCurInterface(&face);
   Seen();
   Click(kZoneX, kZoneY);
   face.Draw();
   EXPECT_EQ(face.GetSteam(), Steam::kNone);
   EXPECT_NE(Seen().find("PuzzleZone Clic;"), std::string::npos);
   EXPECT_FALSE(face.PlayDialog("line", 1, 1, 0xFFFFFFFF, nullptr));
-  CCoreTestPeer::CurInterface(*m_Core) = Below();
+  m_Core->SetCurInterface(Below());
 }
 
 }  // namespace

@@ -66,9 +66,10 @@ class InventoryPuzzleTest : public paneltest::PanelTest {
   // Opens the page over the in-game interface; its interface, now current.
   template <class Face>
   Face& OpenOverGame(const char* key) {
-    CCoreTestPeer::RootInterface(*m_Core) = CCoreTestPeer::CurInterface(*m_Core) = &Game();
+    CCoreTestPeer::RootInterface(*m_Core) = &Game();
+    m_Core->SetCurInterface(&Game());
     Open(MakePage(key));
-    auto* face = dynamic_cast<Face*>(CCoreTestPeer::CurInterface(*m_Core));
+    auto* face = dynamic_cast<Face*>(m_Core->GetCurInterface());
     EXPECT_NE(face, nullptr);
     Seen();
     return *face;
@@ -166,7 +167,7 @@ TEST_F(InventoryPuzzleTest, TheInGameInterfaceKeepsTheMouseWhileItIsOverOneOfIts
     face.Update(m_Time += 16);
     EXPECT_NE(Seen().find("widget PuzzleZone Clic;"), std::string::npos) << key;
     Close();
-    EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &Game());
+    EXPECT_EQ(m_Core->GetCurInterface(), &Game());
   }
 }
 
@@ -202,7 +203,7 @@ TEST_F(InventoryPuzzleTest, DialogueLinesPlayThroughTheDispenserOnly) {
   for (const Case& c : cases) {
     // The recording interface below stands in for the in-game one.
     Open(MakePage(c.key));
-    CInterface* face = CCoreTestPeer::CurInterface(*m_Core);
+    CInterface* face = m_Core->GetCurInterface();
     ASSERT_NE(face, &m_Below);
     Seen();
     EXPECT_EQ(face->PlayDialog("line", 1, 7, 0xFFFFFFFF, nullptr), c.played) << c.key;
@@ -214,7 +215,7 @@ TEST_F(InventoryPuzzleTest, DialogueLinesPlayThroughTheDispenserOnly) {
 
 TEST_F(InventoryPuzzleTest, TheKoozBushDrawsItsPictureAndSpritesUnderTheInGameInterface) {
   Open(MakePage("p_nb_koozbush"));
-  auto* face = dynamic_cast<CPuzzleNbKoozInterface*>(CCoreTestPeer::CurInterface(*m_Core));
+  auto* face = dynamic_cast<CPuzzleNbKoozInterface*>(m_Core->GetCurInterface());
   ASSERT_NE(face, nullptr);
   EXPECT_EQ(SpriteNames(*face), (std::vector<std::string>{"VYX_Berries", "VYX_Glowbugs"}));
   const CVyxItem* bugs = face->Sprites()[1];
@@ -278,7 +279,7 @@ TEST_F(InventoryPuzzleTest, ClosingLeavesTheInGameInterfaceCurrentAndTheRegistry
     face.Update(m_Time += 16);
     face.Draw();
     Close();
-    EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &Game());
+    EXPECT_EQ(m_Core->GetCurInterface(), &Game());
     for (const char* name : {"BaDispF", "BaDispC", "NbKoozBG", "VYX_Closed", "VYX_Glowbugs"}) {
       EXPECT_EQ(m_Core->GetRegisteredItem(name), nullptr) << name;
     }

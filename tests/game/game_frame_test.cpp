@@ -68,7 +68,9 @@ TEST_F(GameFrameTest, TheSceneIsDrawnInTheBandAndTheWholeScreenComesBackAfterIt)
   };
   for (const Case& c : cases) {
     m_Display.m_Calls.clear();
-    CCoreTestPeer::DisplayFacts(*m_Game).m_HardwareRendering = c.hardware;
+    CDisplayFacts facts = m_Game->Display();
+    facts.m_HardwareRendering = c.hardware;
+    CCoreTestPeer::SetDisplay(*m_Game, facts);
     m_Game->BeforeSceneDraw();
     m_Game->AfterSceneDraw();
     EXPECT_EQ(m_Display.m_Calls, c.calls) << c.hardware;

@@ -156,7 +156,7 @@ class InterfaceEventsTest : public uitest::SpriteTest {
                 ".. ' ' .. t .. ';' end\n");
     m_Interface = std::make_unique<TestInterface>();
     ASSERT_TRUE(m_Interface->Create("scp\\Iface.scp")) << Log();
-    CCoreTestPeer::CurInterface(*m_Core) = m_Interface.get();
+    m_Core->SetCurInterface(m_Interface.get());
     CCoreTestPeer::RootInterface(*m_Core) = m_Interface.get();
     m_World.m_Calls.clear();
     ClearLog();
@@ -164,7 +164,8 @@ class InterfaceEventsTest : public uitest::SpriteTest {
   void TearDown() override {
     SetTraceSwitch(false);
     CCoreTestPeer::CurPage(*m_Core) = nullptr;
-    CCoreTestPeer::CurInterface(*m_Core) = CCoreTestPeer::RootInterface(*m_Core) = nullptr;
+    m_Core->SetCurInterface(nullptr);
+    CCoreTestPeer::RootInterface(*m_Core) = nullptr;
     m_Interface.reset();
     KeyState[KeyIndexTable[kSpace] & 0xff] = 0;
     SetEngineCoreServices(nullptr);

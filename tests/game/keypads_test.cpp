@@ -42,7 +42,7 @@ class KeypadTest : public puzzletest::PuzzleTest {
   }
   CKeypadInterface* OpenKeypad(int k) {
     Open(MakePage("p_ja_keypad" + std::to_string(k)));
-    return dynamic_cast<CKeypadInterface*>(CCoreTestPeer::CurInterface(*m_Core));
+    return dynamic_cast<CKeypadInterface*>(m_Core->GetCurInterface());
   }
   CVyxItem* Button(int digit) {
     return dynamic_cast<CVyxItem*>(
@@ -92,7 +92,7 @@ TEST_F(KeypadTest, EachKeypadShowsItsOwnFilesUnderItsNames) {
     EXPECT_EQ(m_Below.m_Calls, "");
 
     Close();
-    EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Below);
+    EXPECT_EQ(m_Core->GetCurInterface(), &m_Below);
     // The interface script's (its teardown, then the host's deletion), then the page's.
     EXPECT_EQ(Seen(), "uninit;uninit;uninit;");
     EXPECT_EQ(CursorFile(11), puzzle::kGoCloserCursor);

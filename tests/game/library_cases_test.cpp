@@ -246,7 +246,7 @@ TEST_F(LibraryCaseTest, WithoutAnInterfaceBelowEveryCallOnItIsSkipped) {
   WriteCase("cup");
   CPuzzleMpLibInterface face(nullptr, 0);
   ASSERT_TRUE(face.Create(nullptr));
-  CCoreTestPeer::CurInterface(*m_Core) = &face;
+  m_Core->SetCurInterface(&face);
   PressButton(0);
   face.Draw();
   face.ReleaseDisplay();
@@ -254,7 +254,7 @@ TEST_F(LibraryCaseTest, WithoutAnInterfaceBelowEveryCallOnItIsSkipped) {
   EXPECT_FALSE(face.PlayDialog("line", 1, 1, 0xFFFFFFFF, nullptr));
   face.StopDialog();
   EXPECT_EQ(face.GetCounter().Counts()[0], 1);
-  CCoreTestPeer::CurInterface(*m_Core) = Below();
+  m_Core->SetCurInterface(Below());
 }
 
 TEST_F(LibraryCaseTest, TheMedallionFailsLocksFortyEightFramesAndReArms) {

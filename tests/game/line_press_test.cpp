@@ -69,13 +69,14 @@ class LinePressTest : public paneltest::PanelTest {
     }
     WriteRecordingScript(page.m_Stem);
     WriteRecordingScript(std::string(page.m_Stem) + "Interface");
-    CCoreTestPeer::RootInterface(*m_Core) = CCoreTestPeer::CurInterface(*m_Core) = m_Game.get();
+    CCoreTestPeer::RootInterface(*m_Core) = m_Game.get();
+    m_Core->SetCurInterface(m_Game.get());
     Open(MakePage(page.m_Key));
     for (const auto& item : CCoreTestPeer::RegisteredItems(*m_Core)) {
       if (auto* sprite = dynamic_cast<CVyxItem*>(item.get())) sprite->SetVisible(true);
     }
     Seen();
-    return *CCoreTestPeer::CurInterface(*m_Core);
+    return *m_Core->GetCurInterface();
   }
 
   std::unique_ptr<LineGame> m_Game;

@@ -58,9 +58,10 @@ class MenuPagesTest : public uitest::ScreenTest {
   void SetUp() override {
     ScreenTest::SetUp();
     MakeFonts();
-    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    CDisplayFacts facts = m_Core->Display();
     facts.m_ScreenWidth = 800;
     facts.m_ScreenHeight = 600;
+    CCoreTestPeer::SetDisplay(*m_Core, facts);
     ResetInputState();
     CTextBankWriter bank;
     bank.Add(CPuzzleCredits::kCreditsText, "The team\nThe players");
@@ -87,11 +88,11 @@ class MenuPagesTest : public uitest::ScreenTest {
     SetScriptGlobalString("seen", "");
     m_Root.Create(nullptr);
     CCoreTestPeer::RootInterface(*m_Core) = &m_Root;
-    CCoreTestPeer::CurInterface(*m_Core) = &m_Root;
+    m_Core->SetCurInterface(&m_Root);
   }
   void TearDown() override {
     while (CCoreTestPeer::CurPage(*m_Core) != nullptr) m_Core->StopPuzzleIm();
-    CCoreTestPeer::CurInterface(*m_Core) = nullptr;
+    m_Core->SetCurInterface(nullptr);
     CCoreTestPeer::RootInterface(*m_Core) = nullptr;
     m_Root.Destroy();
     ResetInputState();
@@ -317,7 +318,7 @@ TEST_F(MenuPagesTest, TheInterfaceUnderTheCreditsIsNotDrawnWhileTheyShowAndKeeps
   ended->SetVisible(false);
   root->AddWidget(ended, false);
   root->AddWidget(shown, false);
-  CCoreTestPeer::CurInterface(*m_Core) = &under;
+  m_Core->SetCurInterface(&under);
   const struct {
     const char* what;
     CModule* page;
@@ -336,7 +337,7 @@ TEST_F(MenuPagesTest, TheInterfaceUnderTheCreditsIsNotDrawnWhileTheyShowAndKeeps
     EXPECT_FALSE(ended->m_Visible);
     EXPECT_TRUE(root->Shows(shown));
   }
-  CCoreTestPeer::CurInterface(*m_Core) = &m_Root;
+  m_Core->SetCurInterface(&m_Root);
   under.Destroy();
 }
 
@@ -355,7 +356,7 @@ TEST_F(MenuPagesTest, CreditsWithoutTheirScriptOrPictureDoNotOpen) {
 TEST_F(MenuPagesTest, TheDebugPageListsTheLevelsOnePerButton) {
   m_Core->QueuePuzzle(MakeMenuPage("DebugMenu"));
   m_Core->RunCommandQueue();
-  auto* face = dynamic_cast<DebugMenuInterface*>(CCoreTestPeer::CurInterface(*m_Core));
+  auto* face = dynamic_cast<DebugMenuInterface*>(m_Core->GetCurInterface());
   ASSERT_NE(face, nullptr) << Log();
   EXPECT_TRUE(m_Core->Input().CursorOverride() == false);
   face->Update(16);
@@ -389,7 +390,7 @@ TEST_F(MenuPagesTest, TheDebugPageListsTheLevelsOnePerButton) {
 
   m_Core->StopPuzzle();
   m_Core->RunCommandQueue();
-  EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Root);
+  EXPECT_EQ(m_Core->GetCurInterface(), &m_Root);
   EXPECT_FALSE(m_Core->Input().CursorOverride());
   EXPECT_EQ(m_Core->Input().CursorOverrideSlot(), 8);
 }
@@ -397,7 +398,7 @@ TEST_F(MenuPagesTest, TheDebugPageListsTheLevelsOnePerButton) {
 TEST_F(MenuPagesTest, AClickOnALevelButtonReachesTheScriptTwice) {
   m_Core->QueuePuzzle(MakeMenuPage("DebugMenu"));
   m_Core->RunCommandQueue();
-  auto* face = dynamic_cast<DebugMenuInterface*>(CCoreTestPeer::CurInterface(*m_Core));
+  auto* face = dynamic_cast<DebugMenuInterface*>(m_Core->GetCurInterface());
   ASSERT_NE(face, nullptr);
   face->Update(16);  // places the buttons
   CItem* pod = nullptr;

@@ -73,9 +73,10 @@ class MenuScreensTest : public uitest::SpriteTest {
         {"Arial", 16, 700, 0}, {"Arial", 20, 700, 0}, {"Arial", 30, 700, 0}, {"Arial", 16, 400, 0},
         {"Arial", 16, 400, 0}, {"Arial", 16, 400, 0}, {"Arial", 16, 400, 0}, {"Arial", 18, 400, 0}};
     ASSERT_TRUE(m_Core->Fonts().Create(8, kFonts, 0));
-    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    CDisplayFacts facts = m_Core->Display();
     facts.m_ScreenWidth = 800;
     facts.m_ScreenHeight = 600;
+    CCoreTestPeer::SetDisplay(*m_Core, facts);
     CTextBankWriter bank;
     for (std::uint32_t id = 363; id <= 369; ++id) bank.Add(id, "Entry " + std::to_string(id));
     bank.Add(420, "Subtitles");
@@ -108,11 +109,11 @@ class MenuScreensTest : public uitest::SpriteTest {
     }
     m_Root.Create(nullptr);
     CCoreTestPeer::RootInterface(*m_Core) = &m_Root;
-    CCoreTestPeer::CurInterface(*m_Core) = &m_Root;
+    m_Core->SetCurInterface(&m_Root);
   }
   void TearDown() override {
     while (CCoreTestPeer::CurPage(*m_Core) != nullptr) m_Core->StopPuzzleIm();
-    CCoreTestPeer::CurInterface(*m_Core) = nullptr;
+    m_Core->SetCurInterface(nullptr);
     CCoreTestPeer::RootInterface(*m_Core) = nullptr;
     m_Root.Destroy();
     CCoreTestPeer::RegisteredItems(*m_Core).clear();
@@ -165,7 +166,7 @@ class MenuScreensTest : public uitest::SpriteTest {
                                            handler + "\n");
     m_Core->QueuePuzzle(MakePage(row.m_Key));
     m_Core->RunCommandQueue();
-    return CCoreTestPeer::CurInterface(*m_Core);
+    return m_Core->GetCurInterface();
   }
 
   CInterface m_Root;
@@ -346,7 +347,7 @@ TEST_F(MenuScreensTest, AMenuScriptClosingItsPageStopsTheMenusUpdate) {
     MousePosition = {10, 10};
     face->Update(40);
     EXPECT_EQ(CCoreTestPeer::CurPage(*m_Core), nullptr);
-    EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Root);
+    EXPECT_EQ(m_Core->GetCurInterface(), &m_Root);
     EXPECT_EQ(m_Core->GetRegisteredItem("MenuNewGame"), nullptr);
     EXPECT_FALSE(m_Core->Input().CursorOverride());  // the menu's last word, not an update after it
     FreeRetired();
@@ -364,7 +365,7 @@ TEST_F(MenuScreensTest, AnInterfaceScriptClosingItsPageFromItsUpdateLeavesTheMen
     m_Core->Input().SetCursorOverride(false);
     face->Update(40);
     EXPECT_EQ(CCoreTestPeer::CurPage(*m_Core), nullptr);
-    EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Root);
+    EXPECT_EQ(m_Core->GetCurInterface(), &m_Root);
     EXPECT_FALSE(m_Core->Input().CursorOverride());
     FreeRetired();
   }
@@ -387,9 +388,9 @@ TEST_F(MenuScreensTest, TheMenuPagesMakeTheirInterfacesCurrent) {
     std::unique_ptr<CModule> page(MakePage(key));
     ASSERT_NE(page, nullptr) << key;
     EXPECT_TRUE(page->Init()) << key << Log();
-    EXPECT_NE(CCoreTestPeer::CurInterface(*m_Core), &m_Root) << key;
+    EXPECT_NE(m_Core->GetCurInterface(), &m_Root) << key;
     page.reset();
-    EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Root) << key;
+    EXPECT_EQ(m_Core->GetCurInterface(), &m_Root) << key;
   }
 }
 
@@ -400,7 +401,7 @@ TEST_F(MenuScreensTest, AMenuWhoseInterfaceScriptCannotLoadIsNeverCurrent) {
     std::unique_ptr<CModule> page(MakeMenuPage(name));
     ASSERT_NE(page, nullptr) << name;
     EXPECT_FALSE(page->Init()) << name;
-    EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Root) << name;
+    EXPECT_EQ(m_Core->GetCurInterface(), &m_Root) << name;
     page.reset();
     EXPECT_TRUE(CCoreTestPeer::RegisteredItems(*m_Core).empty()) << name;
   }
@@ -542,7 +543,7 @@ TEST_F(OptionsMenuTest, TheSubtitlesSwitchIsReadAsTheDialogueLinesReadIt) {
 TEST_F(OptionsMenuTest, TheOptionsAreWrittenWhenThePageIsDeleted) {
   std::unique_ptr<CModule> page(MakePage("optionsmenu"));
   ASSERT_TRUE(page->Init());
-  auto* face = dynamic_cast<OptionsMenuInterface*>(CCoreTestPeer::CurInterface(*m_Core));
+  auto* face = dynamic_cast<OptionsMenuInterface*>(m_Core->GetCurInterface());
   ASSERT_NE(face, nullptr);
   face->OnWidgetEvent(face->CheckBoxWidget(), CInterface::kClic, 1);
   EXPECT_EQ(Option("bSubtitles"), "");
@@ -740,7 +741,7 @@ TEST_F(MenuScreensTest, WithoutASaveStoreTheScreenShowsAllButTheThumbnail) {
   // The page keeps it: the screen shows its rest.
   std::unique_ptr<CModule> page(MakePage("loadmenu"));
   EXPECT_TRUE(page->Init());
-  EXPECT_NE(dynamic_cast<LoadMenuInterface*>(CCoreTestPeer::CurInterface(*m_Core)), nullptr);
+  EXPECT_NE(dynamic_cast<LoadMenuInterface*>(m_Core->GetCurInterface()), nullptr);
 }
 
 TEST_F(MenuScreensTest, TheLoadAndSaveScreensDifferInTheirBackground) {
@@ -776,7 +777,7 @@ TEST_F(MenuScreensTest, TwoOpeningsLeaveOneRegisteredSet) {
   for (int opening = 0; opening < 2; ++opening) {
     std::unique_ptr<CModule> page(MakePage("loadmenu"));
     ASSERT_TRUE(page->Init());
-    auto* face = dynamic_cast<LoadMenuInterface*>(CCoreTestPeer::CurInterface(*m_Core));
+    auto* face = dynamic_cast<LoadMenuInterface*>(m_Core->GetCurInterface());
     ASSERT_NE(face, nullptr);
     for (const char* name :
          {"UpGem", "DownGem", "LoadNameBox", "LoadScreenshotMask", "LoadScreenshot"}) {

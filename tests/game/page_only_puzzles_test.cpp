@@ -391,13 +391,13 @@ TEST_F(PageOnlyTest, ZonesAndTheRootItemGoBackToTheRootTheyWereAddedTo) {
   OpenPage("p_dh_crank");
   puzzletest::RecordingBelow other;
   other.Create(nullptr);
-  CCoreTestPeer::CurInterface(*m_Core) = &other;
+  m_Core->SetCurInterface(&other);
   Close();
   EXPECT_TRUE(Root().Children().empty());
   EXPECT_EQ(Root().m_Item, m_RootItem);
   EXPECT_TRUE(other.GetRoot()->Children().empty());
   EXPECT_EQ(other.GetRoot()->m_Item, nullptr);
-  CCoreTestPeer::CurInterface(*m_Core) = &m_Below;
+  m_Core->SetCurInterface(&m_Below);
   other.Destroy();
 }
 
@@ -410,12 +410,12 @@ class PageUnderGameInterfaceTest : public PageOnlyTest {
     WriteSprite("scp\\Iface.scp", "IFACE = {}\nfunction IFACE.UnInitialize() end\n");
     m_Game = std::make_unique<InterfaceQZ>();
     ASSERT_TRUE(m_Game->Create("scp\\Iface.scp")) << Log();
-    CCoreTestPeer::CurInterface(*m_Core) = m_Game.get();
+    m_Core->SetCurInterface(m_Game.get());
     CCoreTestPeer::RootInterface(*m_Core) = m_Game.get();
   }
   void TearDown() override {
     while (CCoreTestPeer::CurPage(*m_Core) != nullptr) m_Core->StopPuzzleIm();
-    CCoreTestPeer::CurInterface(*m_Core) = &m_Below;
+    m_Core->SetCurInterface(&m_Below);
     CCoreTestPeer::RootInterface(*m_Core) = &m_Below;
     m_Game.reset();
     PageOnlyTest::TearDown();

@@ -185,7 +185,7 @@ class PageSweepTest : public paneltest::PanelTest {
     CModule* page = MakePage(key);
     if (page == nullptr) return;
     Open(page);
-    if (CInterface* face = CCoreTestPeer::CurInterface(*m_Core)) face->Update(16);
+    if (CInterface* face = m_Core->GetCurInterface()) face->Update(16);
     if (CModule* current = CCoreTestPeer::CurPage(*m_Core)) current->Update(16);
   }
 

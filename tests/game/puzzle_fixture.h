@@ -16,8 +16,9 @@ class PuzzleTest : public PuzzleTestBase {
  protected:
   void SetUp() override {
     PuzzleTestBase::SetUp();
-    CCoreTestPeer::DisplayFacts(*m_Core).m_InterfaceCamera.m_Clip =
-        CPixelRect(0, 0, kWidth - 1, kHeight - 1);
+    CDisplayFacts facts = m_Core->Display();
+    facts.m_InterfaceCamera.m_Clip = CPixelRect(0, 0, kWidth - 1, kHeight - 1);
+    CCoreTestPeer::SetDisplay(*m_Core, facts);
     m_RootItem = new CJpegItem();
     m_Below.GetRoot()->m_Item.Own(m_RootItem);
   }

@@ -210,7 +210,7 @@ TEST_F(PuzzleFrameTest, AnInterfacePuzzleRunsItsInterfaceAndLeavesItsPageScriptA
   auto* page = new TestInterfacePage("scp\\TestFace.scp", "scp\\TestFaceInterface.scp");
   Open(page);
   ASSERT_EQ(CCoreTestPeer::CurPage(*m_Core), page);
-  auto* own = dynamic_cast<TestInterface*>(CCoreTestPeer::CurInterface(*m_Core));
+  auto* own = dynamic_cast<TestInterface*>(m_Core->GetCurInterface());
   ASSERT_NE(own, nullptr);
   EXPECT_EQ(own->GetPrevious(), &m_Below);
   EXPECT_EQ(CursorFile(11), puzzle::kGoBackCursor);
@@ -224,7 +224,7 @@ TEST_F(PuzzleFrameTest, AnInterfacePuzzleRunsItsInterfaceAndLeavesItsPageScriptA
   EXPECT_EQ(Seen(), "TestFaceInterface update;");
 
   Close();
-  EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Below);
+  EXPECT_EQ(m_Core->GetCurInterface(), &m_Below);
   // The interface script's teardown, then its deletion; the page script hears nothing from the
   // frame: only the host's UnInitialize as it deletes it.
   EXPECT_EQ(Seen(), "TestFaceInterface uninit;TestFaceInterface uninit;TestFace uninit;");
@@ -235,7 +235,7 @@ TEST_F(PuzzleFrameTest, AnInterfacePuzzleRunsItsInterfaceAndLeavesItsPageScriptA
 TEST_F(PuzzleFrameTest, AnInterfaceWithoutItsScriptIsNeverMadeCurrent) {
   Open(new TestInterfacePage("scp\\TestFace.scp", "scp\\Missing.scp"));
   EXPECT_EQ(CCoreTestPeer::CurPage(*m_Core), nullptr);
-  EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Below);
+  EXPECT_EQ(m_Core->GetCurInterface(), &m_Below);
   EXPECT_EQ(CursorFile(11), puzzle::kGoCloserCursor);
   EXPECT_EQ(Seen(), "TestFace uninit;");  // the page script's deletion only
 }
@@ -243,7 +243,7 @@ TEST_F(PuzzleFrameTest, AnInterfaceWithoutItsScriptIsNeverMadeCurrent) {
 TEST_F(PuzzleFrameTest, ThePageScriptMissingClosesAnInterfacePageBeforeItsInterfaceIsMade) {
   Open(new TestInterfacePage("scp\\Missing.scp", "scp\\TestFaceInterface.scp"));
   EXPECT_EQ(CCoreTestPeer::CurPage(*m_Core), nullptr);
-  EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Below);
+  EXPECT_EQ(m_Core->GetCurInterface(), &m_Below);
   EXPECT_EQ(Seen(), "");
 }
 

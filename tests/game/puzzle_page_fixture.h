@@ -53,7 +53,7 @@ class PuzzlePageTest : public PuzzleTestBase {
   void SetUp() override {
     PuzzleTestBase::SetUp();
     CCoreTestPeer::RootInterface(*m_Core) = nullptr;
-    CCoreTestPeer::CurInterface(*m_Core) = nullptr;
+    m_Core->SetCurInterface(nullptr);
     m_Below.m_Echo = RecordingBelow::Echo::kUpdates;
     m_Below.m_EchoPrefix = "below ";
     for (std::int32_t slot : {0, 8, 11, 12}) m_Core->Cursor(slot, "VYX\\cursor.vyx");
@@ -64,7 +64,7 @@ class PuzzlePageTest : public PuzzleTestBase {
   }
   void TearDown() override {
     while (CCoreTestPeer::CurPage(*m_Core) != nullptr) m_Core->StopPuzzleIm();
-    CCoreTestPeer::CurInterface(*m_Core) = nullptr;
+    m_Core->SetCurInterface(nullptr);
     CCoreTestPeer::RootInterface(*m_Core) = nullptr;
     m_Other.reset();
     CCoreTestPeer::SoundManager(*m_Core) = std::move(m_OwnSounds);
@@ -84,13 +84,13 @@ class PuzzlePageTest : public PuzzleTestBase {
   }
   void Install(CInterface* below) {
     CCoreTestPeer::RootInterface(*m_Core) = below;
-    CCoreTestPeer::CurInterface(*m_Core) = below;
+    m_Core->SetCurInterface(below);
   }
   // The interface the test put below the page.
   CInterface* Below() const { return CCoreTestPeer::RootInterface(*m_Core); }
   // Runs the queued closing, if any.
   void RunQueue() { m_Core->RunCommandQueue(); }
-  CInterface* Face() const { return CCoreTestPeer::CurInterface(*m_Core); }
+  CInterface* Face() const { return m_Core->GetCurInterface(); }
 
   // One frame of the current interface, one sprite period after the last.
   void Frame() {

@@ -49,11 +49,11 @@ class PuzzleTeardownTest : public paneltest::PanelTest {
     s_Test = this;
     m_Noting.Create(nullptr);
     CCoreTestPeer::RootInterface(*m_Core) = &m_Noting;
-    CCoreTestPeer::CurInterface(*m_Core) = &m_Noting;
+    m_Core->SetCurInterface(&m_Noting);
   }
   void TearDown() override {
     while (CCoreTestPeer::CurPage(*m_Core) != nullptr) m_Core->StopPuzzleIm();
-    CCoreTestPeer::CurInterface(*m_Core) = &m_Below;
+    m_Core->SetCurInterface(&m_Below);
     CCoreTestPeer::RootInterface(*m_Core) = &m_Below;
     m_Noting.Destroy();
     PanelTest::TearDown();
@@ -210,14 +210,14 @@ TEST_F(PuzzleTeardownTest, EachInterfacePuzzleEndsInItsOwnOrder) {
       if (row->m_InterfaceScript != nullptr)
         WriteScript(row->m_InterfaceScript, puzzletest::kPanelNotes);
       Open(MakePage(c.m_Key));
-      CInterface* face = CCoreTestPeer::CurInterface(*m_Core);
+      CInterface* face = m_Core->GetCurInterface();
       ASSERT_NE(face, &m_Noting) << Log();
       ASSERT_NE(face->GetRoot(), nullptr);
       face->Update(1000);  // the maps and keypads force their cursor from the first frame
       Watch(*face->GetRoot(), "root");
       TakeRegistered();
       EXPECT_EQ(End(ending), c.m_Order);
-      EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Noting);
+      EXPECT_EQ(m_Core->GetCurInterface(), &m_Noting);
       // The next page starts from the cursor the last one left.
       m_Core->Input().SetCursorOverride(false);
       m_Core->Input().SetCursorOverrideSlot(14);

@@ -172,22 +172,23 @@ class PuzzleTestBase : public uitest::SpriteTest {
 
   void SetUp() override {
     SpriteTest::SetUp();
-    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    CDisplayFacts facts = m_Core->Display();
     facts.m_ScreenWidth = kWidth;
     facts.m_ScreenHeight = kHeight;
+    CCoreTestPeer::SetDisplay(*m_Core, facts);
     BackBuffer.Destroy();
     BackBuffer.Initialize(kWidth, kHeight, m_Core->Display().m_ScreenFormat, 0);
     SetEngineCoreServices(&m_Services);
     ASSERT_TRUE(m_Core->AllocTabCursor());
     m_Below.Create(nullptr);
     CCoreTestPeer::RootInterface(*m_Core) = &m_Below;
-    CCoreTestPeer::CurInterface(*m_Core) = &m_Below;
+    m_Core->SetCurInterface(&m_Below);
     SetScriptGlobalString("seen", "");
   }
   void TearDown() override {
     // Pages still open go before the interface they sit on.
     while (CCoreTestPeer::CurPage(*m_Core) != nullptr) m_Core->StopPuzzleIm();
-    CCoreTestPeer::CurInterface(*m_Core) = nullptr;
+    m_Core->SetCurInterface(nullptr);
     CCoreTestPeer::RootInterface(*m_Core) = nullptr;
     m_Below.Destroy();
     SetEngineCoreServices(nullptr);

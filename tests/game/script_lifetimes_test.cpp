@@ -31,8 +31,9 @@ class ScriptLifetimesTest : public paneltest::PanelTest {
  protected:
   void SetUp() override {
     PanelTest::SetUp();
-    CCoreTestPeer::DisplayFacts(*m_Core).m_InterfaceCamera.m_Clip =
-        CPixelRect(0, 0, kWidth - 1, kHeight - 1);
+    CDisplayFacts facts = m_Core->Display();
+    facts.m_InterfaceCamera.m_Clip = CPixelRect(0, 0, kWidth - 1, kHeight - 1);
+    CCoreTestPeer::SetDisplay(*m_Core, facts);
     for (const char* name : {"CPuzzleDhAlienFountain", "CPuzzlePrAthera", "CPuzzleMaPortal"}) {
       const PuzzleClass* row = FindPuzzleClass(name);
       ASSERT_NE(row, nullptr);
@@ -72,7 +73,7 @@ class ScriptLifetimesTest : public paneltest::PanelTest {
     EXPECT_EQ(CCoreTestPeer::CurPage(*m_Core), nullptr);
     EXPECT_FALSE(CCoreTestPeer::PageOpen(*m_Core));
     EXPECT_EQ(m_Core->GetRegisteredItem("VYX_AlienSpigot"), nullptr);
-    EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Below);
+    EXPECT_EQ(m_Core->GetCurInterface(), &m_Below);
   }
   int Run(const std::string& chunk) {
     lua_State* L = m_Core->Scripts().GetState();
@@ -140,12 +141,12 @@ TEST_F(ScriptLifetimesTest, APageScriptClosingItsPageFromItsUpdateLeavesNothingT
 TEST_F(ScriptLifetimesTest, AnInterfaceScriptClosingItsPageStopsThePanelsFrame) {
   ScriptOf("CPuzzlePrAthera", true, "Update(ms) StopPuzzleIm() end");
   ASSERT_NE(OpenPage(kAthera), nullptr);
-  CInterface* face = CCoreTestPeer::CurInterface(*m_Core);
+  CInterface* face = m_Core->GetCurInterface();
   ASSERT_NE(face, &m_Below);
   Seen();
   face->Update(100);
   EXPECT_EQ(CCoreTestPeer::CurPage(*m_Core), nullptr);
-  EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Below);
+  EXPECT_EQ(m_Core->GetCurInterface(), &m_Below);
   EXPECT_EQ(m_Core->GetRegisteredItem("VYX_Athera_bed"), nullptr);
   // The panel's update list went no further than the script: nothing below was updated.
   EXPECT_EQ(Seen(), "");
@@ -164,14 +165,14 @@ TEST_F(ScriptLifetimesTest, ASoundEventThatClosesThePageEndsTheManagersWalk) {
     SCOPED_TRACE(c.what);
     ScriptOf("CPuzzlePrAthera", true, "SoundNotify(n, a, b, v) StopPuzzleIm() end");
     ASSERT_NE(OpenPage(kAthera), nullptr);
-    CSoundManagerEx* sounds = CCoreTestPeer::CurInterface(*m_Core)->GetSoundManager();
+    CSoundManagerEx* sounds = m_Core->GetCurInterface()->GetSoundManager();
     ASSERT_NE(sounds, nullptr);
     // Not loaded: stopping them only tells the scripts.
     ASSERT_TRUE(sounds->CreateSound("a", "wav\\a.wav", 0, false, false));
     ASSERT_TRUE(sounds->CreateSound("b", "wav\\b.wav", 0, false, false));
     c.act(*sounds);
     EXPECT_EQ(CCoreTestPeer::CurPage(*m_Core), nullptr);
-    EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Below);
+    EXPECT_EQ(m_Core->GetCurInterface(), &m_Below);
   }
 }
 
@@ -192,7 +193,7 @@ TEST_F(ScriptLifetimesTest, APageWhoseOpeningClosesItIsNeitherOpenNorKept) {
     EXPECT_FALSE(CCoreTestPeer::PageOpen(*m_Core));
     EXPECT_TRUE(CCoreTestPeer::PageStack(*m_Core).empty());
     EXPECT_TRUE(CCoreTestPeer::SavedMouseCentring(*m_Core).empty());
-    EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Below);
+    EXPECT_EQ(m_Core->GetCurInterface(), &m_Below);
   }
 }
 
@@ -217,17 +218,17 @@ TEST_F(ScriptLifetimesTest, APageScriptQueueingCommandsWhileItsOpeningRunsHasThe
 // leaves it at once, and is not there when the interface is current again.
 TEST_F(ScriptLifetimesTest, AnInterfaceUnderAnotherPageLetsGoOfAnItemEndedMeanwhile) {
   ASSERT_NE(OpenPage(kAthera), nullptr);
-  CInterface* athera = CCoreTestPeer::CurInterface(*m_Core);
+  CInterface* athera = m_Core->GetCurInterface();
   auto* key = new CJpegItem();
   key->Init("Key", 0.0f, 0.0f, 0.1f, 0.1f);
   m_Core->RegisterItem(key);
   ASSERT_TRUE(athera->AddInventoryItem(key));
   ASSERT_NE(OpenPage(kPortal), nullptr);
-  ASSERT_NE(CCoreTestPeer::CurInterface(*m_Core), athera);
+  ASSERT_NE(m_Core->GetCurInterface(), athera);
   EXPECT_EQ(Run("DestroyItemByName('Key')"), 0);
   EXPECT_TRUE(athera->Inventory().empty());
   Close();
-  EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), athera);
+  EXPECT_EQ(m_Core->GetCurInterface(), athera);
   EXPECT_EQ(athera->FindInventoryItem("Key"), nullptr);
 }
 
@@ -236,20 +237,20 @@ TEST_F(ScriptLifetimesTest, AnInterfaceUnderAnotherPageLetsGoOfAnItemEndedMeanwh
 TEST_F(ScriptLifetimesTest, AnInterfacePageForgetsTheInterfaceBelowItOnceThatWent) {
   auto* under = new CInterface();
   ASSERT_TRUE(under->Create(nullptr));
-  CCoreTestPeer::CurInterface(*m_Core) = under;
+  m_Core->SetCurInterface(under);
   auto* page = dynamic_cast<CInterfacePage*>(MakePage(kAthera));
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(page->Init()) << Log();
   ASSERT_EQ(page->GetPreviousInterface(), under);
-  ASSERT_EQ(CCoreTestPeer::CurInterface(*m_Core), page->GetInterface());
+  ASSERT_EQ(m_Core->GetCurInterface(), page->GetInterface());
   Retire(under);
   FreeRetired();
   EXPECT_EQ(page->GetPreviousInterface(), nullptr);
   page->ReleaseDisplay();
   page->RestoreDisplay();
   Retire(page);
-  EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), nullptr);
-  CCoreTestPeer::CurInterface(*m_Core) = &m_Below;
+  EXPECT_EQ(m_Core->GetCurInterface(), nullptr);
+  m_Core->SetCurInterface(&m_Below);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ class SpritePanelClassTest : public paneltest::PanelTest {
     WriteRecordingScript(page.m_Stem);
     WriteRecordingScript(std::string(page.m_Stem) + "Interface");
     Open(MakePage(page.m_Key));
-    auto* face = dynamic_cast<Face*>(CCoreTestPeer::CurInterface(*m_Core));
+    auto* face = dynamic_cast<Face*>(m_Core->GetCurInterface());
     EXPECT_NE(face, nullptr) << page.m_Key << Log();
     Seen();
     return *face;

@@ -244,13 +244,13 @@ TEST_F(SpritePanelTest, ZonesInsideAContainerAreDeletedOnceInEitherOrder) {
 TEST_F(SpritePanelTest, APageClosingItsInterfaceRunsTheClassesOwnTeardown) {
   WriteScript("scp\\TestPage.scp", puzzletest::kSilent);
   Open(new TestPanelPage());
-  ASSERT_NE(dynamic_cast<TestPanel*>(CCoreTestPeer::CurInterface(*m_Core)), nullptr) << Log();
+  ASSERT_NE(dynamic_cast<TestPanel*>(m_Core->GetCurInterface()), nullptr) << Log();
   Seen();
   Close();
   // The class's step runs where its list puts it, before the interface below is forgotten; the
   // script's deletion runs UnInitialize again.
   EXPECT_EQ(Seen(), "uninit;class destroy 1;uninit;");
-  EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Below);
+  EXPECT_EQ(m_Core->GetCurInterface(), &m_Below);
   EXPECT_EQ(m_Core->GetRegisteredItem("VYX_Red"), nullptr);
   EXPECT_EQ(CursorFile(11), puzzle::kGoCloserCursor);
 }

@@ -60,7 +60,7 @@ class ViewfinderTest : public paneltest::PanelTest {
 
   CPuzzleBaViewfinderInterface& OpenViewfinder() {
     Open(MakePage("p_ba_viewfinder"));
-    auto* face = dynamic_cast<CPuzzleBaViewfinderInterface*>(CCoreTestPeer::CurInterface(*m_Core));
+    auto* face = dynamic_cast<CPuzzleBaViewfinderInterface*>(m_Core->GetCurInterface());
     EXPECT_NE(face, nullptr);
     return *face;
   }
@@ -181,7 +181,7 @@ TEST_F(ViewfinderTest, OpeningShowsTheDesertHouseAndOnlyTheRightZoneReacts) {
   EXPECT_EQ(screen->GetScriptId(), face.GetScriptId());
 
   Close();
-  EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Below);
+  EXPECT_EQ(m_Core->GetCurInterface(), &m_Below);
   EXPECT_EQ(m_Core->GetRegisteredItem("VYX_Screen"), nullptr);
   EXPECT_EQ(CursorFile(11), puzzle::kGoCloserCursor);
   EXPECT_TRUE(m_Below.GetRoot()->Children().empty());

@@ -48,7 +48,7 @@ class SoundManagerExTest : public NamedSoundTest {
     m_Manager.SetScriptHandle(5);
   }
   void TearDown() override {
-    CCoreTestPeer::CurInterface(*m_Core) = nullptr;
+    m_Core->SetCurInterface(nullptr);
     NamedSoundTest::TearDown();
   }
   // Renders until the sounds ended, then one update at `time`.
@@ -156,12 +156,12 @@ TEST_F(SoundManagerExTest, TheCurrentInterfaceHearsEverySoundOnce) {
   };
   for (const auto& [interface, notes] : cases) {
     g_Notes.clear();
-    CCoreTestPeer::CurInterface(*m_Core) = interface;
+    m_Core->SetCurInterface(interface);
     m_Manager.StopSound("a");
     EXPECT_EQ(Notes(), notes);
   }
   g_Notes.clear();
-  CCoreTestPeer::CurInterface(*m_Core) = &other;
+  m_Core->SetCurInterface(&other);
   m_Manager.SetScriptHandle(-1);
   m_Manager.StopSound("a");
   EXPECT_EQ(Notes(), (std::vector<std::string>{"a 01 0 @9"}));
@@ -186,7 +186,7 @@ TEST_F(SoundManagerExTest, AnInterfaceWithoutAScriptIsLoggedAtEveryEndAndRepeat)
   } cases[] = {{&none, line + line + line}, {nullptr, ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.interface != nullptr ? "an interface without a script" : "no interface");
-    CCoreTestPeer::CurInterface(*m_Core) = c.interface;
+    m_Core->SetCurInterface(c.interface);
     ClearLog();
     g_Notes.clear();
     ASSERT_TRUE(m_Manager.PlaySound("a", 3, false));  // two repeats and an end

@@ -113,11 +113,11 @@ TEST_F(DatabaseApiTest, BrowsingTheCards) {
   };
   for (const Case& c : cases) EXPECT_EQ(Answer(c.chunk), c.answer) << c.chunk;
 
-  CCoreTestPeer::CurInterface(*m_Core) = m_Interface;
+  m_Core->SetCurInterface(m_Interface);
   EXPECT_EQ(Answer("r = ShowBaseDoc('SUBCHAPTER', 5)"), "0");
   EXPECT_EQ(Answer("r = ShowBaseDoc('card', 5)"), "-1");
   EXPECT_EQ(Answer("r = CloseBaseDoc()"), "0");
-  CCoreTestPeer::CurInterface(*m_Core) = nullptr;
+  m_Core->SetCurInterface(nullptr);
 
   EXPECT_EQ(Answer("r = DestroyDatabase()"), "0");
   EXPECT_EQ(m_Core->DataBase().GetChapterCount(), 0u);

@@ -22,11 +22,12 @@ class ApiInterfaceTest : public scripttest::ApiTest {
  protected:
   void SetUp() override {
     ApiTest::SetUp();
-    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    CDisplayFacts facts = m_Core->Display();
     facts.m_ScreenWidth = 800;
     facts.m_ScreenHeight = 600;
+    CCoreTestPeer::SetDisplay(*m_Core, facts);
     ASSERT_TRUE(m_Interface->Create(""));
-    CCoreTestPeer::CurInterface(*m_Core) = m_Interface;
+    m_Core->SetCurInterface(m_Interface);
     for (const char* name : {"Vase", "Key"}) m_Core->RegisterItem(new NamedItem(name));
     MousePosition = {};
   }
@@ -34,12 +35,12 @@ class ApiInterfaceTest : public scripttest::ApiTest {
     CMsgBox::Destroy();
     MousePosition = {};
     CCoreTestPeer::RootInterface(*m_Core) = m_Interface;  // the core deletes it
-    CCoreTestPeer::CurInterface(*m_Core) = m_Interface;
+    m_Core->SetCurInterface(m_Interface);
     ApiTest::TearDown();
   }
   // The interfaces go away for the functions that need one.
   void WithoutInterfaces() {
-    CCoreTestPeer::CurInterface(*m_Core) = nullptr;
+    m_Core->SetCurInterface(nullptr);
     CCoreTestPeer::RootInterface(*m_Core) = nullptr;
   }
 };

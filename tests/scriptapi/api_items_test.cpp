@@ -115,11 +115,11 @@ TEST_F(ApiItemsTest, VyxItemsAreMadeOnceByNameAgainstTheInterfacesReferenceSize)
   EXPECT_EQ(Answer("c = CreateVyxItem('gem', nil, 0, 0, 0, 0)\nr = (a == c) and 1"), "1");
 
   CInterface game;  // laid out for 800 x 600
-  CCoreTestPeer::CurInterface(*m_Core) = &game;
+  m_Core->SetCurInterface(&game);
   EXPECT_EQ(Answer("r = GetItemName(CreateVyxItem('Small', 'vyx\\\\Still.vyx', 0, 0, 0, 0))"),
             "Small");
   EXPECT_FLOAT_EQ(Registered<CVyxItem>("Small")->GetWidth(), 16.0f / 800.0f);
-  CCoreTestPeer::CurInterface(*m_Core) = nullptr;
+  m_Core->SetCurInterface(nullptr);
 }
 
 TEST_F(ApiItemsTest, ItemsThatCannotBeMadeAreNilAndNotRegistered) {

@@ -85,11 +85,11 @@ class ApiLevelTest : public scripttest::ApiTest {
     CWarpItem::ResetStatics();
     m_Drag = std::make_unique<DragInterface>();
     ASSERT_TRUE(m_Drag->Create(""));
-    CCoreTestPeer::CurInterface(*m_Core) = m_Drag.get();
+    m_Core->SetCurInterface(m_Drag.get());
     for (const char* name : {"Vase", "Key"}) m_Core->RegisterItem(new NamedItem(name));
   }
   void TearDown() override {
-    CCoreTestPeer::CurInterface(*m_Core) = m_Interface;
+    m_Core->SetCurInterface(m_Interface);
     CCoreTestPeer::Levels(*m_Core).clear();
     CCoreTestPeer::CurLevel(*m_Core) = CCoreTestPeer::Levels(*m_Core).end();
     m_Place.reset();

@@ -61,19 +61,20 @@ class ApiPagesTest : public scripttest::ApiTest {
  protected:
   void SetUp() override {
     ApiTest::SetUp();
-    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    CDisplayFacts facts = m_Core->Display();
     facts.m_ScreenWidth = 800;
     facts.m_ScreenHeight = 600;
     facts.m_ScreenFormat = CPixelFormat(kPixelFormatX8R8G8B8);
+    CCoreTestPeer::SetDisplay(*m_Core, facts);
     ASSERT_TRUE(m_Interface->Create(""));
-    CCoreTestPeer::CurInterface(*m_Core) = m_Interface;
+    m_Core->SetCurInterface(m_Interface);
     m_Api->m_MakePage = [](const char* name) -> CModule* {
       return std::string(name) == "none" ? nullptr : new NamedPage(name);
     };
   }
   void TearDown() override {
     while (CCoreTestPeer::CurPage(*m_Core) != nullptr) m_Core->StopPuzzleIm();
-    CCoreTestPeer::CurInterface(*m_Core) = m_Interface;
+    m_Core->SetCurInterface(m_Interface);
     CCoreTestPeer::Menu(*m_Core).reset();
     ApiTest::TearDown();
   }
@@ -127,7 +128,7 @@ TEST_F(ApiPagesTest, TheCurrentScriptIsTheInterfacesOnlyWhileAPageIsCurrent) {
   Run("StartPuzzle('Bench')");
   m_Core->RunCommandQueue();
   EXPECT_EQ(Answer("r = GetCurScript()"), std::to_string(m_Interface->GetScriptId()));
-  CCoreTestPeer::CurInterface(*m_Core) = nullptr;
+  m_Core->SetCurInterface(nullptr);
   EXPECT_EQ(Answer("r = GetCurScript()"), menuScript);
 }
 

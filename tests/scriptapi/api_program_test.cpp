@@ -236,15 +236,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "r = IsDevMode()", "1", Nothing},
         StateCase{"SoftwareRendering", Nothing, "r = IsRenderHardware()", "0", Nothing},
         StateCase{"HardwareRendering",
-                  [](ApiCore& c) { CCoreTestPeer::DisplayFacts(c).m_HardwareRendering = true; },
+                  [](ApiCore& c) {
+                    CDisplayFacts facts = c.Display();
+                    facts.m_HardwareRendering = true;
+                    CCoreTestPeer::SetDisplay(c, facts);
+                  },
                   "r = IsRenderHardware()", "1", Nothing},
         StateCase{"VersionBeforeAnyIsSet", Nothing, "r = GetGameVersion()", "0.0.0", Nothing},
         StateCase{"VersionSetByScript", Nothing, "SetGameVersion(1, 2, 15) r = GetGameVersion()",
                   "1.2.15",
                   [](ApiCore& c) {
-                    EXPECT_EQ(CCoreTestPeer::GameVersionMajor(c), 1);
-                    EXPECT_EQ(CCoreTestPeer::GameVersionMinor(c), 2);
-                    EXPECT_EQ(CCoreTestPeer::GameVersionBuild(c), 15);
+                    EXPECT_EQ(c.GameVersion().m_Major, 1);
+                    EXPECT_EQ(c.GameVersion().m_Minor, 2);
+                    EXPECT_EQ(c.GameVersion().m_Build, 15);
                   }},
         StateCase{"SkipFlipsLeavesNothing", Nothing, "r = SkipFlips(3)", "nil",
                   [](ApiCore& c) { EXPECT_EQ(CCoreTestPeer::FlipCountdown(c), 3); }},
@@ -288,7 +292,7 @@ TEST_F(ApiTest, SkipFlipsTakesNoNegativeCount) {
                {"1e300", INT32_MAX}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.count);
-    CCoreTestPeer::FlipCountdown(*m_Api) = 7;
+    m_Api->SetFlipCountdown(7);
     ASSERT_EQ(Run(std::string("SkipFlips(") + c.count + ")"), 0) << Log();
     EXPECT_EQ(CCoreTestPeer::FlipCountdown(*m_Api), c.countdown);
   }

@@ -161,7 +161,9 @@ class SceneSpriteApiTest : public SpriteApiTest {
  protected:
   void SetUp() override {
     SpriteApiTest::SetUp();
-    CCoreTestPeer::DisplayFacts(*m_Core).m_SpriteTextureFormat = CPixelFormat(kPixelFormatX8R8G8B8);
+    CDisplayFacts facts = m_Core->Display();
+    facts.m_SpriteTextureFormat = CPixelFormat(kPixelFormatX8R8G8B8);
+    CCoreTestPeer::SetDisplay(*m_Core, facts);
     InitializeVyxLib();
     CItem::ResetLoaders();
     ASSERT_TRUE(CSpwItem::Register());

@@ -17,7 +17,7 @@ class ItemsTest : public uitest::SpriteTest {
     MakeFonts();
   }
   void TearDown() override {
-    CCoreTestPeer::CurInterface(*m_Core) = nullptr;
+    m_Core->SetCurInterface(nullptr);
     CCoreTestPeer::RegisteredItems(*m_Core).clear();
     SpriteTest::TearDown();
   }

@@ -37,17 +37,18 @@ class HardwareDrawTest : public uitest::SpriteTest {
   void SetUp() override {
     SpriteTest::SetUp();
     ReleaseVyxLib();
-    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    CDisplayFacts facts = m_Core->Display();
     facts.m_HardwareRendering = true;
     facts.m_SpriteTextureFormat = CPixelFormat(kPixelFormatA8R8G8B8);
+    SetUpCamera(facts.m_InterfaceCamera, 640, 480);
+    SetUpCamera(facts.m_ScreenCamera, 640, 480);
+    CCoreTestPeer::SetDisplay(*m_Core, facts);
     ASSERT_TRUE(InitializeVyxLib());
     for (const std::int32_t size : {16, 32, 64, 128}) {
       m_Core->GetWorkSurface(size).m_Surface.Initialize(
           std::uint32_t(size), std::uint32_t(size), CPixelFormat(kPixelFormatA8R8G8B8),
           SurfaceFlag::kTexture | SurfaceFlag::kManaged);
     }
-    SetUpCamera(facts.m_InterfaceCamera, 640, 480);
-    SetUpCamera(facts.m_ScreenCamera, 640, 480);
   }
   void TearDown() override {
     CCoreTestPeer::Renderer(*m_Core).reset();
@@ -148,7 +149,9 @@ TEST_F(RecordedDrawTest, AQuadCrossingTheNearPlaneIsDropped) {
   WriteSprite("vyx\\Small.vyx", uitest::SpriteFile(1, 15, 40));
   CVyxSprite sprite;
   ASSERT_TRUE(sprite.Load("vyx\\Small.vyx"));
-  CCoreTestPeer::DisplayFacts(*m_Core).m_InterfaceCamera.SetNear(1e6f);
+  CDisplayFacts facts = m_Core->Display();
+  facts.m_InterfaceCamera.SetNear(1e6f);
+  CCoreTestPeer::SetDisplay(*m_Core, facts);
   sprite.Draw(BackBuffer, 100, 50, 0, false);
   EXPECT_TRUE(m_Device->m_Draws.empty());
 }
@@ -229,10 +232,11 @@ class DrawnPixelsTest : public HardwareDrawTest {
     BackBuffer.Clear(0x336699);
     draw();
     const std::vector<std::uint32_t> hardware = Screen();
-    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    CDisplayFacts facts = m_Core->Display();
     facts.m_HardwareRendering = false;
+    facts.m_SpriteTextureFormat = facts.m_ScreenFormat;
+    CCoreTestPeer::SetDisplay(*m_Core, facts);
     ReleaseVyxLib();
-    facts.m_SpriteTextureFormat = m_Core->Display().m_ScreenFormat;
     ASSERT_TRUE(InitializeVyxLib());
     BackBuffer.Clear(0x336699);
     draw();
@@ -262,10 +266,11 @@ constexpr SpriteCase kSpriteCases[] = {
 TEST_F(DrawnPixelsTest, SpritesAsTilesMatchTheSoftwarePath) {
   for (const SpriteCase& c : kSpriteCases) {
     SCOPED_TRACE(c.name);
-    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    CDisplayFacts facts = m_Core->Display();
     facts.m_HardwareRendering = true;
-    ReleaseVyxLib();
     facts.m_SpriteTextureFormat = CPixelFormat(kPixelFormatA8R8G8B8);
+    CCoreTestPeer::SetDisplay(*m_Core, facts);
+    ReleaseVyxLib();
     ASSERT_TRUE(InitializeVyxLib());
     WriteSprite("vyx\\Case.vyx", uitest::SpriteFile(1, c.width, c.height));
     Compare(

@@ -95,9 +95,10 @@ class InterfaceTest : public coretest::CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    CDisplayFacts facts = m_Core->Display();
     facts.m_ScreenWidth = 640;
     facts.m_ScreenHeight = 480;
+    CCoreTestPeer::SetDisplay(*m_Core, facts);
     SetEngineCoreServices(&m_Services);
     ASSERT_TRUE(m_Core->Scripts().Create(nullptr));
     lua_register(m_Core->Scripts().GetState(), "Hook", &HookFunction);
@@ -115,13 +116,13 @@ class InterfaceTest : public coretest::CoreTest {
     m_Interface = std::make_unique<RecordingInterface>(640, 480);
     ASSERT_TRUE(m_Interface->Create("Scp\\UI.scp")) << Log();
     CCoreTestPeer::RootInterface(*m_Core) = m_Interface.get();
-    CCoreTestPeer::CurInterface(*m_Core) = m_Interface.get();
+    m_Core->SetCurInterface(m_Interface.get());
     MousePosition = {};
   }
   void TearDown() override {
     Hook() = nullptr;
     CCoreTestPeer::RootInterface(*m_Core) = nullptr;
-    CCoreTestPeer::CurInterface(*m_Core) = nullptr;
+    m_Core->SetCurInterface(nullptr);
     m_Interface.reset();
     CMsgBox::Destroy();
     CCoreTestPeer::Levels(*m_Core).clear();

@@ -27,7 +27,7 @@ class HintTest : public uitest::SpriteTest {
     ASSERT_TRUE(m_Core->AllocTabCursor());
     ASSERT_TRUE(m_Core->Cursor(8, "vyx\\Arrow.vyx"));
     ASSERT_TRUE(m_Interface.Create(""));
-    CCoreTestPeer::CurInterface(*m_Core) = &m_Interface;
+    m_Core->SetCurInterface(&m_Interface);
     m_Door = new CWidget("Door", 0.0f, 0.0f, 1.0f, 1.0f, 0, -1, true, false);
     m_Door->m_Item.Own(new NamedItem("Door"));
     m_Door->m_HintText = "Open the door";
@@ -35,7 +35,7 @@ class HintTest : public uitest::SpriteTest {
     m_Interface.GetRoot()->AddWidget(m_Door, false);
   }
   void TearDown() override {
-    CCoreTestPeer::CurInterface(*m_Core) = nullptr;
+    m_Core->SetCurInterface(nullptr);
     m_Interface.Destroy();
     m_Core->FreeTabCursor();
     SpriteTest::TearDown();

@@ -44,7 +44,7 @@ class InterfaceReentryTest : public InterfaceTest {
   }
   void DeleteInterface() {
     CCoreTestPeer::RootInterface(*m_Core) = nullptr;
-    CCoreTestPeer::CurInterface(*m_Core) = nullptr;
+    m_Core->SetCurInterface(nullptr);
     Retire(m_Interface.release());
   }
   void DeleteWidget(const char* name) {
@@ -175,7 +175,7 @@ TEST_F(InterfaceReentryTest, AHandlerMayReloadOrDeleteTheInterfaceThatCalledIt) 
         m_Interface = std::make_unique<RecordingInterface>(640, 480);
         ASSERT_TRUE(m_Interface->Create("Scp\\UI.scp"));
         CCoreTestPeer::RootInterface(*m_Core) = m_Interface.get();
-        CCoreTestPeer::CurInterface(*m_Core) = m_Interface.get();
+        m_Core->SetCurInterface(m_Interface.get());
       }
       if (m_Scene == nullptr) AddScene();
       AddWidget("A", 0.0f, 0.0f, 0.5f, 0.5f);
@@ -221,7 +221,7 @@ TEST_F(InterfaceReentryTest, AnItemHandlerInTheTreeUpdateMayDeleteWhatUpdatesIt)
       m_Interface = std::make_unique<RecordingInterface>(640, 480);
       ASSERT_TRUE(m_Interface->Create("Scp\\UI.scp"));
       CCoreTestPeer::RootInterface(*m_Core) = m_Interface.get();
-      CCoreTestPeer::CurInterface(*m_Core) = m_Interface.get();
+      m_Core->SetCurInterface(m_Interface.get());
     }
     std::int32_t updates = 0;
     AddWidget("A", 0.0f, 0.0f, 0.2f, 0.2f, new HandlerItem([&] {

@@ -356,7 +356,7 @@ TEST_F(InterfaceTest, TheCoresQuestionsGoThroughTheCurrentInterfacesBox) {
     EXPECT_TRUE(m_Core->ShowMessageBox(none, "Quit?", true, true, 0));
     EXPECT_EQ(CMsgBox::GetLook().m_Background, "vyx\\Ask.vyx") << (none ? "empty" : "null");
   }
-  CCoreTestPeer::CurInterface(*m_Core) = nullptr;
+  m_Core->SetCurInterface(nullptr);
   EXPECT_FALSE(m_Core->ShowMessageBox(nullptr, "Quit?", true, true, 0));
   EXPECT_FALSE(m_Core->ShowMessageBoxId(nullptr, 5, true, true, 0));
   m_Core->CloseMessageBox(0);  // nothing to close

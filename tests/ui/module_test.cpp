@@ -90,12 +90,14 @@ TEST_F(ModuleTest, TheScreenSizeIsTheCoresAtCreation) {
   EXPECT_EQ(module.GetScreenWidth(), 640);
   EXPECT_EQ(module.GetScreenHeight(), 480);
   EXPECT_EQ(module.GetValue(), 100.0f);
-  CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+  CDisplayFacts facts = m_Core->Display();
   facts.m_ScreenWidth = 1024;
   facts.m_ScreenHeight = 768;
+  CCoreTestPeer::SetDisplay(*m_Core, facts);
   ASSERT_TRUE(module.Create("Page", "", 1.0f));
   facts.m_ScreenWidth = 800;
   facts.m_ScreenHeight = 600;
+  CCoreTestPeer::SetDisplay(*m_Core, facts);
   EXPECT_EQ(module.GetScreenWidth(), 1024);
   EXPECT_EQ(module.GetScreenHeight(), 768);
 }

@@ -53,7 +53,7 @@ class MsgBoxTest : public uitest::SpriteTest {
   void TearDown() override {
     CMsgBox::Destroy();
     CMsgBox::GetLook() = {};
-    CCoreTestPeer::CurInterface(*m_Core) = nullptr;
+    m_Core->SetCurInterface(nullptr);
     SpriteTest::TearDown();
   }
 
@@ -119,7 +119,7 @@ TEST_F(MsgBoxTest, EachTypeBuildsItsButtonsForATextAndForATextId) {
 TEST_F(MsgBoxTest, AReleaseOverACaptionReachesItsButtonsCallback) {
   CInterface interface(640, 480);
   ASSERT_TRUE(interface.Create(""));
-  CCoreTestPeer::CurInterface(*m_Core) = &interface;
+  m_Core->SetCurInterface(&interface);
   interface.ShowMsgBox(7, 1, "Quit?", 0.6f, 0.2f, &Record, 33, 0);
   ASSERT_EQ(interface.GetModalWidget(), CMsgBox::GetBox());
   // Button 2 (right, bottom) spans x 0.6 to 0.75 and y 0.6167 to 0.6667 of the screen; its
@@ -142,7 +142,7 @@ TEST_F(MsgBoxTest, AReleaseOverACaptionReachesItsButtonsCallback) {
   EXPECT_EQ(g_Answers[0].button, 2);
   EXPECT_EQ(g_Answers[0].value, 33u);
   EXPECT_TRUE(interface.IsMsgBoxShown());  // the callback closes it, not the box
-  CCoreTestPeer::CurInterface(*m_Core) = nullptr;
+  m_Core->SetCurInterface(nullptr);
 }
 
 TEST_F(MsgBoxTest, ASecondBoxDeletesTheFirstAndTakesItOutOfTheOtherRoot) {

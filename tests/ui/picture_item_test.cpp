@@ -31,13 +31,19 @@ class PictureItemTest : public uitest::ScreenTest {
     WriteData(name, data);
   }
   void OpenScreenOf(std::uint16_t width, std::uint16_t height, std::uint32_t id) {
-    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    CDisplayFacts facts = m_Core->Display();
     facts.m_ScreenWidth = width;
     facts.m_ScreenHeight = height;
     facts.m_ScreenFormat = CPixelFormat(id);
+    facts.m_InterfaceCamera.m_Clip = CPixelRect(0, 0, width - 1, height - 1);
+    CCoreTestPeer::SetDisplay(*m_Core, facts);
     BackBuffer.Destroy();
     BackBuffer.Initialize(width, height, facts.m_ScreenFormat, 0);
-    facts.m_InterfaceCamera.m_Clip = CPixelRect(0, 0, width - 1, height - 1);
+  }
+  void ClipCamera(const CPixelRect& clip) {
+    CDisplayFacts facts = m_Core->Display();
+    facts.m_InterfaceCamera.m_Clip = clip;
+    CCoreTestPeer::SetDisplay(*m_Core, facts);
   }
 };
 
@@ -63,7 +69,7 @@ TEST_F(PictureItemTest, AJpegCoveringTheScreenIsCopiedAndAnOffsetOneStretchedInt
 
 TEST_F(PictureItemTest, OnALargerScreenTheJpegIsStretchedByTheCameraClipOrLeftOutOffScreen) {
   OpenScreenOf(800, 600, kPixelFormatR5G6B5);
-  CCoreTestPeer::DisplayFacts(*m_Core).m_InterfaceCamera.m_Clip = CPixelRect(0, 0, 639, 479);
+  ClipCamera(CPixelRect(0, 0, 639, 479));
   WriteJpeg("back.jpg", 640, 480, 255);
   CJpegItem item;
   ASSERT_TRUE(item.Create("Background", "back.jpg", &m_Core->Window(), 0.0f, 0.0f));
@@ -82,7 +88,7 @@ TEST_F(PictureItemTest, OnALargerScreenTheJpegIsStretchedByTheCameraClipOrLeftOu
 // the screen.
 TEST_F(PictureItemTest, ACameraClipOfNoSizeTakesTheScreen) {
   OpenScreenOf(640, 480, kPixelFormatX8R8G8B8);
-  CCoreTestPeer::DisplayFacts(*m_Core).m_InterfaceCamera.m_Clip = CPixelRect(0, 0, -1, -1);
+  ClipCamera(CPixelRect(0, 0, -1, -1));
   WriteJpeg("half.jpg", 320, 240, 200);
   CJpegItem item;
   ASSERT_TRUE(item.Create("Half", "half.jpg", &m_Core->Window(), 0.0f, 0.0f));

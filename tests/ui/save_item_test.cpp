@@ -26,10 +26,11 @@ class SaveItemTest : public storetest::StoreTest {
   void SetUp() override {
     StoreTest::SetUp();
     m_Display.Install();
-    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    CDisplayFacts facts = m_Core->Display();
     facts.m_ScreenWidth = 640;
     facts.m_ScreenHeight = 480;
     facts.m_ScreenFormat = CPixelFormat(kPixelFormatX8R8G8B8);
+    CCoreTestPeer::SetDisplay(*m_Core, facts);
     ASSERT_TRUE(m_Core->Scripts().Create(nullptr));
     BackBuffer.Initialize(640, 480, CPixelFormat(kPixelFormatX8R8G8B8), 0);
   }

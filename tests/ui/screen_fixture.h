@@ -64,11 +64,12 @@ class ScreenTest : public coretest::CoreTest {
   }
 
   void OpenScreen(const CPixelFormat& format) {
-    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    CDisplayFacts facts = m_Core->Display();
     facts.m_ScreenWidth = 640;
     facts.m_ScreenHeight = 480;
     facts.m_ScreenFormat = format;
     facts.m_SpriteTextureFormat = format;
+    CCoreTestPeer::SetDisplay(*m_Core, facts);
     BackBuffer.Destroy();
     BackBuffer.Initialize(640, 480, format, 0);
   }

@@ -18,9 +18,10 @@ class SliderTest : public uitest::SpriteTest {
   void SetUp() override {
     SpriteTest::SetUp();
     // A 600-pixel-high screen, so one pixel of motion is one unit.
-    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    CDisplayFacts facts = m_Core->Display();
     facts.m_ScreenWidth = 800;
     facts.m_ScreenHeight = 600;
+    CCoreTestPeer::SetDisplay(*m_Core, facts);
     // 16 x 24 pixels over the 640 x 480 reference: 0.025 x 0.05 of the screen.
     WriteSprite("vyx\\Knob.vyx", uitest::SpriteFile(1, 16, 24));
     ASSERT_TRUE(m_Slider.Create("Sld", "vyx\\Knob.vyx", 0.5f, 0.1f, 0.1f, 0.5f));

@@ -63,9 +63,10 @@ class VideoItemTest : public uitest::ScreenTest {
   }
 
   void Screen(std::uint16_t width, std::uint16_t height) {
-    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    CDisplayFacts facts = m_Core->Display();
     facts.m_ScreenWidth = width;
     facts.m_ScreenHeight = height;
+    CCoreTestPeer::SetDisplay(*m_Core, facts);
   }
 
   platform::ManualClock m_Clock;

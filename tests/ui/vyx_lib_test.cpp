@@ -80,7 +80,9 @@ TEST_F(VyxLibTest, ASecondStartWhileStartedDoesNothing) {
 
 TEST_F(VyxLibTest, The32BitArgbFormatOfHardwareDrawingStarts) {
   ReleaseVyxLib();
-  CCoreTestPeer::DisplayFacts(*m_Core).m_SpriteTextureFormat = CPixelFormat(kPixelFormatA8R8G8B8);
+  CDisplayFacts facts = m_Core->Display();
+  facts.m_SpriteTextureFormat = CPixelFormat(kPixelFormatA8R8G8B8);
+  CCoreTestPeer::SetDisplay(*m_Core, facts);
   EXPECT_TRUE(InitializeVyxLib());
   EXPECT_TRUE(VyxLibStarted());
   EXPECT_EQ(Log(), "");

@@ -845,9 +845,10 @@ TEST_F(LevelTest, FramesCompareWithoutCaseAndTheLaterWins) {
 }
 
 TEST_F(LevelTest, CamerasTakeTheScreenAndFixedDistances) {
-  CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+  CDisplayFacts facts = m_Core->Display();
   facts.m_ScreenWidth = 800;
   facts.m_ScreenHeight = 600;
+  CCoreTestPeer::SetDisplay(*m_Core, facts);
   FrameDbCamera first;
   first.Name = "Cam";
   first.FieldOfView = 1.0f;

@@ -189,13 +189,13 @@ class SceneTest : public uitest::SpriteTest {
     ASSERT_TRUE(CZoneItem::Register());
     CWarpItem::ResetStatics();
     CCoreTestPeer::Renderer(*m_Core) = std::make_unique<C3DRenderer>();
-    CCoreTestPeer::CurInterface(*m_Core) = &m_Interface;
+    m_Core->SetCurInterface(&m_Interface);
     m_Decor.m_SoundManager = &m_Manager;
   }
   void TearDown() override {
     m_Scenes.clear();
     m_Decor.m_SoundManager = nullptr;
-    CCoreTestPeer::CurInterface(*m_Core) = nullptr;
+    m_Core->SetCurInterface(nullptr);
     CCoreTestPeer::Renderer(*m_Core).reset();
     CItem::ResetLoaders();
     CWarpItem::ResetStatics();
@@ -395,12 +395,15 @@ TEST_F(SceneTest, UpdateRunsPanoramaSpwSpritesOthersBankSpritesThenTheScript) {
                                 "o2.Update", "bankNear.Update", "bankFar.Update"}));
   EXPECT_EQ(Seen(), "U 0;");
   // Farthest first: nearer sprites cover farther ones.
-  CCoreTestPeer::DisplayFacts(*m_Core).m_HardwareRendering = true;
+  CDisplayFacts facts = m_Core->Display();
+  facts.m_HardwareRendering = true;
+  CCoreTestPeer::SetDisplay(*m_Core, facts);
   scene.Draw();
   EXPECT_EQ(TakeCalls(),
             (Calls{"pano.Draw", "far.Draw saved 0", "near.Draw saved 0", "bankFar.Draw saved 0",
                    "bankNear.Draw saved 0", "o1.Draw", "o2.Draw"}));
-  CCoreTestPeer::DisplayFacts(*m_Core).m_HardwareRendering = false;
+  facts.m_HardwareRendering = false;
+  CCoreTestPeer::SetDisplay(*m_Core, facts);
   scene.Deactivate();
 }
 

@@ -232,9 +232,10 @@ class SpwHardwareTest : public SpriteItemTest {
     SpriteItemTest::SetUp();
     m_Clock.reset();
     ReleaseVyxLib();
-    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    CDisplayFacts facts = m_Core->Display();
     facts.m_HardwareRendering = true;
     facts.m_SpriteTextureFormat = CPixelFormat(kPixelFormatA8R8G8B8);
+    CCoreTestPeer::SetDisplay(*m_Core, facts);
     // The tiles are laid on faces of the data set's size: the low set's 512, as the faces here.
     m_Core->Files().SetDataSetIndex(kLowDataSet);
     ASSERT_TRUE(InitializeVyxLib());
@@ -248,12 +249,12 @@ class SpwHardwareTest : public SpriteItemTest {
     CCoreTestPeer::Renderer(*m_Core)->InitDevice();
     // The panorama camera and the screen and window cameras the batch maps through, alike.
     for (C3DCamera* camera :
-         {&CWarpItem::Statics().m_Camera, &CCoreTestPeer::DisplayFacts(*m_Core).m_ScreenCamera,
-          &CCoreTestPeer::DisplayFacts(*m_Core).m_InterfaceCamera}) {
+         {&CWarpItem::Statics().m_Camera, &facts.m_ScreenCamera, &facts.m_InterfaceCamera}) {
       camera->SetCenter(320, 240);
       camera->SetScreenRect(CPixelRect(0, 0, 639, 479));
       camera->SetFov(std::numbers::pi_v<float> * 0.42222222f, 640, 480, 640, 480);
     }
+    CCoreTestPeer::SetDisplay(*m_Core, facts);
     const C3DCamera& camera = CWarpItem::Statics().m_Camera;
     // The face straight ahead of the panorama camera.
     for (std::int32_t face = 0; face < 6; ++face) {

@@ -44,10 +44,11 @@ class WarpItemTest : public uitest::SpriteTest {
     CWarpItem::SetCameraDeadScreen(0.1f, 0.9f, 0.1f, 0.9f);
     MousePosition = {};
     MouseDelta = {};
-    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    CDisplayFacts facts = m_Core->Display();
     facts.m_ScreenWidth = 800;
     facts.m_ScreenHeight = 600;
     facts.m_PanoramaTextureFormat = CPixelFormat(kPixelFormatA8R8G8B8);
+    CCoreTestPeer::SetDisplay(*m_Core, facts);
     BackBuffer.Destroy();
     BackBuffer.Initialize(800, 600, CPixelFormat(kPixelFormatA8R8G8B8), 0);
   }
@@ -66,9 +67,19 @@ class WarpItemTest : public uitest::SpriteTest {
     WriteData(name, BuildPanoramaFile(place, side));
   }
   // A new item, with no panorama loaded before, for faces of `format`.
+  void SetPanoramaFormat(const CPixelFormat& format) {
+    CDisplayFacts facts = m_Core->Display();
+    facts.m_PanoramaTextureFormat = format;
+    CCoreTestPeer::SetDisplay(*m_Core, facts);
+  }
+  void SetHardware(bool hardware) {
+    CDisplayFacts facts = m_Core->Display();
+    facts.m_HardwareRendering = hardware;
+    CCoreTestPeer::SetDisplay(*m_Core, facts);
+  }
   void NewItemFor(const CPixelFormat& format) {
     CWarpItem::ResetStatics();
-    CCoreTestPeer::DisplayFacts(*m_Core).m_PanoramaTextureFormat = format;
+    SetPanoramaFormat(format);
     m_Item = std::make_unique<CWarpItem>();
   }
   // An item made as the registry's creater makes it, over a panorama of the given face size.
@@ -230,7 +241,7 @@ TEST_F(WarpItemTest, TheConverterFollowsTheGreenMask) {
   } cases[] = {{CPixelFormat(kPixelFormatR5G6B5), 11}, {CPixelFormat(kPixelFormatR5G5B5), 10}};
   for (const auto& c : cases) {
     CWarpItem::ResetStatics();
-    CCoreTestPeer::DisplayFacts(*m_Core).m_PanoramaTextureFormat = c.format;
+    SetPanoramaFormat(c.format);
     MakeItem(64);
     const CSoftTexture& face = CWarpItem::Statics().m_Faces[2].m_SoftTexture;
     ASSERT_EQ(face.BytesPerPixel(), 2u);
@@ -269,7 +280,7 @@ TEST_F(WarpItemTest, FacesConvertedWhileDecodingMatchTheWholePictureConversion) 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format.m_GreenMask);
     CWarpItem::ResetStatics();
-    CCoreTestPeer::DisplayFacts(*m_Core).m_PanoramaTextureFormat = c.format;
+    SetPanoramaFormat(c.format);
     m_Item = std::make_unique<CWarpItem>();
     ASSERT_TRUE(m_Item->Loadpanorama("Pano\\G.jp6"));
     CJP6Loader loader;
@@ -453,7 +464,7 @@ TEST_F(WarpItemTest, LoadsKeepTheirHelperThreadsUntilTheStaticsEnd) {
 }
 
 TEST_F(WarpItemTest, HardwareFacesOf768LieIn1024Textures) {
-  CCoreTestPeer::DisplayFacts(*m_Core).m_HardwareRendering = true;
+  SetHardware(true);
   MakeItem(768);
   const CWarpStatics& s = CWarpItem::Statics();
   for (const CFaceTexture& face : s.m_Faces) {
@@ -692,7 +703,7 @@ namespace {
 TEST_F(WarpItemTest, HardwareDrawIsOneSceneOnTheDevice) {
   auto device = std::make_shared<render3dtest::RecordingDevice>();
   CDirect3DDevice::Set(device);
-  CCoreTestPeer::DisplayFacts(*m_Core).m_HardwareRendering = true;
+  SetHardware(true);
   MakeItem(64);
   device->m_Calls.clear();
   m_Item->Draw();

@@ -40,9 +40,10 @@ class ZoneTest : public uitest::SpriteTest {
     CZoneItem::SetZonesEnabled(true);
     CCoreTestPeer::CursorVisibility(*m_Core).Set(true);
     worldtest::InstallHook(m_Core->Scripts().GetState(), &m_Hook);
-    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    CDisplayFacts facts = m_Core->Display();
     facts.m_ScreenWidth = 800;
     facts.m_ScreenHeight = 600;
+    CCoreTestPeer::SetDisplay(*m_Core, facts);
   }
   void TearDown() override {
     m_Zones.clear();
