@@ -816,6 +816,10 @@ class Emitter {
         GlobalName(e->line, Name(e->text));
         return;
       case ExprKind::kUpvalue:
+        if (Shared(m_Function->upvalues[e->index])) {
+          LocalName(e->line, Name(e->text));
+          return;
+        }
         At(e->line);
         HiddenNumber('u', e->index);
         return;
@@ -983,12 +987,25 @@ class Emitter {
     return IsPlain(e) || e->numeral || (e->kind == ExprKind::kTable && QuietTable(e));
   }
 
+  // A "%" upvalue of a local that nothing assigns once it is declared: the copy 4.0 takes is the
+  // local's value for as long as the closure lives, so the closure reads the local itself, as a
+  // 5.1 upvalue, and needs no copy of its own.
+  static bool Shared(const Upvalue& upvalue) {
+    return upvalue.var != nullptr && !upvalue.var->assigned;
+  }
+
+  // Whether a closure takes copies of some of its upvalues (the others are Shared).
+  static bool TakesCopies(const Function* f) {
+    return std::any_of(f->upvalues.begin(), f->upvalues.end(),
+                       [](const Upvalue& upvalue) { return !Shared(upvalue); });
+  }
+
   void FunctionBody(const Function* f) {
     if (WrittenTwice(f)) {
       FunctionTwice(f);
       return;
     }
-    const bool copies = !f->upvalues.empty() && f != m_CopiesRead;
+    const bool copies = f != m_CopiesRead && TakesCopies(f);
     At(f->line);
     if (copies) {
       // The copies are the arguments of a function that makes the closure.
@@ -1004,11 +1021,17 @@ class Emitter {
   // upvalues.
   void MakerHead(const Function* f) {
     Word("(function(");
-    for (std::uint32_t i = 0; i < f->upvalues.size(); ++i) {
-      if (i > 0) m_Out += ',';
+    CopyNames(f);
+    Word(")");
+  }
+
+  // "u0, u2, ...": the names of a closure's copies.
+  void CopyNames(const Function* f) {
+    for (std::uint32_t i = 0, n = 0; i < f->upvalues.size(); ++i) {
+      if (Shared(f->upvalues[i])) continue;
+      if (n++ > 0) m_Out += ',';
       HiddenNumber('u', i);
     }
-    Word(")");
   }
 
   // "end)(x, y, ...)": the wrapping function's end and its call with the values copied.
@@ -1020,9 +1043,10 @@ class Emitter {
 
   // The values that a closure's upvalues copy, in order.
   void UpvalueValues(const Function* f) {
-    for (std::size_t i = 0; i < f->upvalues.size(); ++i) {
-      if (i > 0) m_Out += ',';
+    for (std::size_t i = 0, n = 0; i < f->upvalues.size(); ++i) {
       const Upvalue& upvalue = f->upvalues[i];
+      if (Shared(upvalue)) continue;
+      if (n++ > 0) m_Out += ',';
       if (upvalue.parentLocal) {
         LocalName(0, upvalue.name);
       } else {
@@ -1033,6 +1057,8 @@ class Emitter {
 
   // "function(params) body", without its "end"; `ownBlock`: the body in a block of its own.
   void Definition(const Function* f, bool ownBlock) {
+    const Function* const outer = m_Function;
+    m_Function = f;
     At(f->line);
     Word("function(");
     if (f->method) LocalName(f->line, "self");
@@ -1051,6 +1077,7 @@ class Emitter {
     if (ownBlock) Word("do");
     Block(f->body);
     if (ownBlock) Put(f->endLine, "end");
+    m_Function = outer;
   }
 
   // Whether a function is written twice (FunctionTwice): one of fixed parameters that runs no
@@ -1076,7 +1103,7 @@ class Emitter {
   // (script/lua_order_flag.h), so that making one costs one closure. The second and third
   // copies stand on lines of their own, after the first's, which the loader maps back.
   void FunctionTwice(const Function* f) {
-    const bool copies = !f->upvalues.empty() && f != m_CopiesRead;
+    const bool copies = f != m_CopiesRead && TakesCopies(f);
     At(f->line);
     if (copies) {
       MakerHead(f);
@@ -1379,15 +1406,24 @@ class Emitter {
   }
 
   // A closure with "%" upvalues made by "function name()", "name = function" or "local name =
-  // function", where nothing is read before its copies: they are read first into hidden locals
-  // of a block of their own, which the closure holds, one copy each as 4.0 takes (a wrapping
-  // function's call otherwise). A local statement declares its name first, unless a copy reads
-  // that name.
+  // function", where nothing is read before its copies, or by "function a.b()" or "a.b =
+  // function", where the object is read just before them: they are read first into hidden locals
+  // of a block of their own (the object too, in its place), which the closure holds, one copy
+  // each as 4.0 takes (a wrapping function's call otherwise). A local statement declares its name
+  // first, unless a copy reads that name.
   bool CopiesRead(const Stat* s) {
     const bool single = s->values.size() == 1 && s->values[0]->kind == ExprKind::kFunction;
     const Function* f = nullptr;
+    const Expr* field = nullptr;  // a field stored to, whose object is read first
     if (s->kind == StatKind::kFunction && s->expr->kind == ExprKind::kGlobal) {
       f = s->function;
+    } else if (s->kind == StatKind::kFunction && s->expr->kind == ExprKind::kField) {
+      f = s->function;
+      field = s->expr;
+    } else if (s->kind == StatKind::kAssign && single && s->targets.size() == 1 &&
+               s->targets[0]->kind == ExprKind::kField) {
+      f = s->values[0]->function;
+      field = s->targets[0];
     } else if (s->kind == StatKind::kAssign && single && s->targets.size() == 1 &&
                (s->targets[0]->kind == ExprKind::kLocal ||
                 s->targets[0]->kind == ExprKind::kGlobal)) {
@@ -1398,21 +1434,29 @@ class Emitter {
         if (upvalue.name == Name(s->names[0].text)) return false;
       }
     }
-    if (f == nullptr || f->upvalues.empty() || s == m_HoistedStatement) return false;
+    if (f == nullptr || !TakesCopies(f) || s == m_HoistedStatement) return false;
     if (s->kind == StatKind::kLocal) {
       Put(s->line, "local");
       LocalName(s->names[0].line, Name(s->names[0].text));
     }
     Put(s->line, "do local");
-    for (std::uint32_t i = 0; i < f->upvalues.size(); ++i) {
-      if (i > 0) m_Out += ',';
-      HiddenNumber('u', i);
-    }
+    if (field != nullptr) Hidden("b,");
+    CopyNames(f);
     Word("=");
+    if (field != nullptr) {
+      Emit(field->a, Ctx::kValue);
+      m_Out += ',';
+    }
     UpvalueValues(f);
     const Function* const outer = m_CopiesRead;
     m_CopiesRead = f;
-    if (s->kind == StatKind::kLocal) {
+    if (field != nullptr) {
+      Hidden("b");
+      FieldName(field->line3, Name(field->text));
+      if (s->kind == StatKind::kAssign) At(s->line2);
+      Word("=");
+      FunctionBody(f);
+    } else if (s->kind == StatKind::kLocal) {
       LocalName(s->names[0].line, Name(s->names[0].text));
       Put(s->line2, "=");
       FunctionBody(f);
@@ -1659,6 +1703,7 @@ class Emitter {
   const Expr* m_Hoisted = nullptr;            // the order whose operands hidden locals hold
   const Stat* m_HoistedStatement = nullptr;  // written once its operands or copies are read
   const Function* m_CopiesRead = nullptr;     // whose copies hidden locals hold
+  const Function* m_Function = nullptr;       // whose body is being written
   // How orders that may ask an "lt" method are written: as the flag chooses, or inside one of
   // the two copies of a loop that it chooses between; kBuilt: the copy the runtime builds of a
   // function's plain one (FunctionTwice).

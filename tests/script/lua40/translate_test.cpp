@@ -1645,7 +1645,22 @@ INSTANTIATE_TEST_SUITE_P(
                                "i = i + 1 end\n"
                                "print(fs[0](), fs[1](), fs[2]())\n"
                                "function m(a) return a > %n end\nprint(m(3), m(11))",
-                               "8\t6\t4\t1\t10\n0\t1\t2\nnil\t1\n"}),
+                               "8\t6\t4\t1\t10\n0\t1\t2\nnil\t1\n"},
+                    // A local nothing assigns, read by the closure itself, in a loop's body and
+                    // outside it; a field's object read before the copies.
+                    ScriptCase{"OfLocalsNothingAssignsAndInFields",
+                               "settagmethod(tag(nil), 'getglobal', function(n) print('get', n) "
+                               "return {} end)\n"
+                               "T.m = function() return %g end\n"
+                               "function U.m() return %h end\n"
+                               "local n, k = 1, 2\nlocal fs = {}\nlocal i = 0\n"
+                               "while i < 3 do local j = i fs[i] = function() return %j + %n end "
+                               "i = i + 1 end\n"
+                               "k = 5\nlocal f = function() return %k end\n"
+                               "print(fs[0](), fs[1](), fs[2](), f())\n"
+                               "local t = {}\nt.f = function(a) return a + %n + %k end\n"
+                               "function t.g(a) return a * %n end\nprint(t.f(1), t.g(3))",
+                               "get\tT\nget\tg\nget\tU\nget\th\n1\t2\t3\t5\n7\t3\n"}),
     CaseName);
 
 // An order whose operand is a field or a call reads its operands first and then the flag: an "lt"
@@ -2414,8 +2429,9 @@ TEST(Lua40Translation, OrdersOfFieldsAndCallsAskTheRuntimeOnlyOnceTheFlagIsUp) {
   }
 }
 
-// A closure with "%" upvalues made by a statement that reads nothing before them takes its
-// copies from hidden locals read first, where any other is made by a wrapping function's call.
+// A closure with "%" upvalues made by a statement that reads nothing before them, or only the
+// object whose field it is stored in, takes its copies from hidden locals read first, where any
+// other is made by a wrapping function's call.
 TEST(Lua40Translation, ClosuresTakeTheirCopiesWithoutACallWhereAStatementMakesThem) {
   static const struct {
     const char* source;
@@ -2426,14 +2442,40 @@ TEST(Lua40Translation, ClosuresTakeTheirCopiesWithoutACallWhereAStatementMakesTh
       {"local f = function(a) return a + %x end", false},
       {"function f(a, b) return a < %x end", false},
       {"local x = function() return %x end", true},
-      {"t.f = function(a) return a + %x end", true},
-      {"function t.f(a) return a + %x end", true},
+      {"t.f = function(a) return a + %x end", false},
+      {"function t.f(a) return a + %x end", false},
+      {"function T:f(a) return a + %x end", false},
+      {"t[1] = function(a) return a + %x end", true},
       {"print(function(a) return a + %x end)", true},
   };
   for (const auto& closure : kClosures) {
     const std::string text =
         lua40::Translate(closure.source, lua40::ReturnCalls::kTailCalls).text;
     EXPECT_EQ(text.find("(function( _L40u0 )") != std::string::npos, closure.call) << text;
+  }
+}
+
+// A "%" upvalue of a local that nothing assigns after its declaration is the local itself, read
+// by the closure as 5.1 reads it: no copy, no wrapping call, in whatever position the closure is
+// made. A local assigned anywhere in its function, or a global, is copied.
+TEST(Lua40Translation, ClosuresReadLocalsThatNothingAssignsWithoutACopy) {
+  static const struct {
+    const char* source;
+    bool copies;
+  } kClosures[] = {
+      {"local n = 1 local f = function(a) return a + %n end", false},
+      {"local n = 1 print(function(a) return a + %n end)", false},
+      {"local n = 1 t.f = function(a) return a + %n end", false},
+      {"function g(n) return function() return %n end end", false},
+      {"local n = 1 f = function(a) return a + %n end n = 2", true},
+      {"local n = 1 do n = 2 end print(function(a) return a + %n end)", true},
+      {"local n function n() end print(function() return %n end)", true},
+      {"local n = 1 print(function(a) return a + %n + %x end)", true},
+  };
+  for (const auto& closure : kClosures) {
+    const std::string text =
+        lua40::Translate(closure.source, lua40::ReturnCalls::kTailCalls).text;
+    EXPECT_EQ(text.find("_L40u") != std::string::npos, closure.copies) << text;
   }
 }
 
