@@ -1409,30 +1409,47 @@ class Emitter {
   }
 
   // The hidden locals of a lead, read; what is written until DropLead reads them.
+  // A left operand that reads a local or a constant is read where it stands, twice.
   void HoistLead(const Lead& lead) {
     if (lead.logical == nullptr) {
       HoistedOperands(lead.order);
     } else {
-      Word("local");
-      Hidden("g");
-      Word("=");
-      Emit(lead.logical->a, Ctx::kValue);
+      const bool plain = IsPlain(lead.logical->a);
+      if (!plain) {
+        Word("local");
+        Hidden("g");
+        Word("=");
+        Emit(lead.logical->a, Ctx::kValue);
+      }
       Word("local");
       OperandLocals(lead.order);
       Word(lead.logical->op == BinaryOp::kAnd ? "if" : "if not");
-      Hidden("g");
+      if (plain) {
+        Emit(lead.logical->a, Ctx::kTruth);
+      } else {
+        Hidden("g");
+        m_Replaced.push_back({lead.logical->a, "g"});
+      }
       Word("then");
       HoistedOperands(lead.order, true);
       Word("end");
-      m_Replaced.push_back({lead.logical->a, "g"});
     }
+    EnterLead(lead);
+  }
+
+  void DropLead(const Lead& lead) {
+    if (lead.logical != nullptr && !IsPlain(lead.logical->a)) m_Replaced.pop_back();
+    LeaveLead();
+  }
+
+  // The lead's order is written from its hidden locals until LeaveLead.
+  void EnterLead(const Lead& lead) {
     m_Leads.push_back({m_Hoisted, nullptr, m_NamingOrder});
     m_Hoisted = lead.order;
     m_NamingOrder = lead.naming;
   }
 
-  void DropLead(const Lead& lead) {
-    if (lead.logical != nullptr) m_Replaced.pop_back();
+  void LeaveLead() {
     m_Hoisted = m_Leads.back().order;
     m_NamingOrder = m_Leads.back().naming;
     m_Leads.pop_back();
@@ -1483,7 +1500,8 @@ class Emitter {
   // call statement, when one leads with an order that hidden locals serve (HoistedStatement).
   // The callee and the values before that one are read first into hidden locals of their own,
   // unless they read a local or a constant, which nothing read after them changes. A local
-  // statement declares its names first and assigns them, unless its values read those names.
+  // statement declares its names first and assigns them, unless its values read those names. A
+  // statement with more than kMostReadFirst values to read first asks the runtime.
   bool HoistedValues(const Stat* s) {
     Span<Expr*> values = s->values;
     const Expr* callee = nullptr;
@@ -1515,6 +1533,10 @@ class Emitter {
     if (lead.order == nullptr) return false;
     --first;
     if (s->kind == StatKind::kLocal && ReadsAName(values, s->names)) return false;
+    // A few hidden locals at most, as 5.1 counts them among the function's 200.
+    std::size_t read = callee != nullptr && !IsPlain(callee) ? 1 : 0;
+    for (std::size_t i = 0; i < first; ++i) read += IsPlain(values[i]) ? 0 : 1;
+    if (read > kMostReadFirst) return false;
     const std::size_t replaced = m_Replaced.size();
     if (s->kind == StatKind::kLocal) {
       Put(s->line, "local");
@@ -1535,10 +1557,20 @@ class Emitter {
       HiddenNumber('a', static_cast<std::uint32_t>(i));
       Word("=");
       Emit(values[i], Ctx::kValue);
-      m_Replaced.push_back({values[i], "a" + std::to_string(i)});
+      std::string name(1, 'a');
+      name += std::to_string(i);
+      m_Replaced.push_back({values[i], std::move(name)});
     }
     HoistLead(lead);
-    if (s->kind == StatKind::kLocal) {
+    if (s->kind == StatKind::kLocal && s->names.size() == 1 && s->values.size() == 1 &&
+        s->values[0] == lead.order) {
+      // The local is nil: the order as a condition sets it to 1, fewer steps than the value.
+      Put(s->line2, "if");
+      Emit(lead.order, Ctx::kBranch);
+      Word("then");
+      Names(s->names);
+      Word("= 1 end");
+    } else if (s->kind == StatKind::kLocal) {
       Names(s->names);
       Put(s->line2, "=");
       List(s->values);
@@ -1550,6 +1582,8 @@ class Emitter {
     Word("end");
     return true;
   }
+
+  static constexpr std::size_t kMostReadFirst = 4;
 
   void Names(Span<Name> names) {
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -1687,7 +1721,20 @@ class Emitter {
       const IfClause& clause = s->clauses[i];
       const Lead lead =
           m_Orders == OrderForm::kFlagged && !m_LoopFlag ? LeadOf(clause.condition, false) : Lead{};
-      if (lead.order == nullptr) {
+      if (lead.logical == clause.condition && lead.logical->op == BinaryOp::kAnd &&
+          s->clauses.size() == 1 && s->line2 == 0) {
+        // "if a and b then": "if a then if b then", b's operands read between.
+        Put(clause.line, "if");
+        Emit(lead.logical->a, Ctx::kBranch);
+        Word("then");
+        HoistedOperands(lead.order);
+        Word("if");
+        EnterLead(lead);
+        At(lead.logical->line2);
+        Emit(lead.logical->b, Ctx::kBranch);
+        LeaveLead();
+        ++ends;
+      } else if (lead.order == nullptr) {
         Put(clause.line, i == 0 ? "if" : "elseif");
         Emit(clause.condition, Ctx::kBranch);
       } else {

@@ -1646,6 +1646,13 @@ INSTANTIATE_TEST_SUITE_P(
                                "print(fs[0](), fs[1](), fs[2]())\n"
                                "function m(a) return a > %n end\nprint(m(3), m(11))",
                                "8\t6\t4\t1\t10\n0\t1\t2\nnil\t1\n"},
+                    // Named in README: a local nothing assigns is read by the closure itself,
+                    // so the debug library's setlocal reaches a closure made before it (4.0
+                    // prints "n" and "1 5").
+                    ScriptCase{"OfALocalThatSetlocalChanges",
+                               "function f() local n = 1 local g = function() return %n end\n"
+                               "  print(setlocal(1, 1, 5)) return g(), n end\nprint(f())",
+                               "n\n5\t5\n"},
                     // A local nothing assigns, read by the closure itself, in a loop's body and
                     // outside it; a field's object read before the copies.
                     ScriptCase{"OfLocalsNothingAssignsAndInFields",
@@ -1809,6 +1816,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "E: attempt to compare nil with string\nnil\n"
                    "E: attempt to compare nil with table\nnil\n"
                    "E: attempt to compare nil with number\nnil\n"
+                   "E: attempt to compare number with nil\nnil\n"},
+        // Named in README: while the flag is down, a condition's or a first value's leading
+        // a > b or a <= b keeps 5.1's one comparison, and its error names the types in 5.1's
+        // order (4.0 writes "nil with number" in both).
+        ScriptCase{"AConditionsLeadingOrderNamesTheTypesIn51sOrder",
+                   "u = {}\n"
+                   "print(call(function() if %u.f > 1 then end end, {}, \"x\"))\n"
+                   "print(call(function() return %u.f <= 1 end, {}, \"x\"))",
+                   "E: attempt to compare number with nil\nnil\n"
                    "E: attempt to compare number with nil\nnil\n"},
         ScriptCase{"NanOrders",
                    "u = {n = 0/0, one = 1}\n"
@@ -2509,7 +2525,8 @@ TEST(Lua40Translation, ComparisonsOfNumbersStayOperators) {
 // statement's values or of a call statement's arguments (after an "and" or an "or" too), reads its
 // operands into hidden locals and asks the runtime only once the flag is up: 5.1's own "<" runs
 // while no tag has an "lt" method. Elsewhere (a local statement whose values read its names, a
-// method's call, a field's assignment) it asks the runtime at each order.
+// method's call, a field's assignment, a callee and values before it that are more than four to
+// read first) it asks the runtime at each order.
 TEST(Lua40Translation, OrdersOfFieldsAndCallsAskTheRuntimeOnlyOnceTheFlagIsUp) {
   static const struct {
     const char* source;
@@ -2528,6 +2545,8 @@ TEST(Lua40Translation, OrdersOfFieldsAndCallsAskTheRuntimeOnlyOnceTheFlagIsUp) {
       {"local v = t.n and 1 or t.n >= 2", true},
       {"print(t.n < 1)", true},
       {"print(a, b.c, t.n > 1)", true},
+      {"print(a.x, a.y, a.z, t.n < 1)", true},
+      {"print(a.x, a.y, a.z, a.w, t.n < 1)", false},
       {"return x, f() >= 1", true},
       {"local t = t.n < 1", false},
       {"local v = not (t.n < 1)", true},
