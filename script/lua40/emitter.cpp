@@ -1469,11 +1469,26 @@ class Emitter {
         const Lead lead = LeadOf(s->expr, false);
         if (lead.order == nullptr) return false;
         Put(s->line, "while true do");
-        HoistLead(lead);
-        Word("if not (");
-        Emit(s->expr, Ctx::kTruth);
-        Word(") then break end");
-        DropLead(lead);
+        std::vector<const Expr*> ands;
+        std::vector<const Expr*> parts;
+        if (!Conjuncts(s->expr, &ands, &parts)) parts.assign(1, s->expr);
+        // "while a and b do": each part's operands read just before it in a block of their own,
+        // and each part breaks.
+        for (std::size_t j = 0; j < parts.size(); ++j) {
+          const Lead part = LeadOf(parts[j], j > 0);
+          if (j > 0) At(ands[parts.size() - 1 - j]->line2);
+          if (part.order != nullptr) {
+            Word("do");
+            HoistLead(part);
+          }
+          Word("if not (");
+          Emit(parts[j], Ctx::kTruth);
+          Word(") then break end");
+          if (part.order != nullptr) {
+            DropLead(part);
+            Word("end");
+          }
+        }
         Put(s->line2, "do");
         Block(s->body);
         Put(s->endLine, "end end");
@@ -1712,28 +1727,48 @@ class Emitter {
     return true;
   }
 
+  // Whether `e` is "a and b and ...", whose parts `parts` gets in order (and `ands` the "and"
+  // nodes from the top).
+  static bool Conjuncts(const Expr* e, std::vector<const Expr*>* ands,
+                        std::vector<const Expr*>* parts) {
+    for (; e->kind == ExprKind::kBinary && e->op == BinaryOp::kAnd; e = e->a) ands->push_back(e);
+    if (ands->empty()) return false;
+    parts->push_back(e);
+    for (std::size_t i = ands->size(); i-- > 0;) parts->push_back((*ands)[i]->b);
+    return true;
+  }
+
   // An "if": a clause whose condition has an order whose operands hidden locals can hold (LeadOf)
   // reads them first (HoistedStatement), the first in a block of its own and an "elseif" as
-  // "else" and an "if" of its own.
+  // "else" and an "if" of its own; a lone clause "a and b and ..." as an "if" in an "if" for each
+  // part, so that each part's order reads its operands just before it.
   void If(const Stat* s) {
     int ends = 0;
     for (std::size_t i = 0; i < s->clauses.size(); ++i) {
       const IfClause& clause = s->clauses[i];
       const Lead lead =
           m_Orders == OrderForm::kFlagged && !m_LoopFlag ? LeadOf(clause.condition, false) : Lead{};
-      if (lead.logical == clause.condition && lead.logical->op == BinaryOp::kAnd &&
-          s->clauses.size() == 1 && s->line2 == 0) {
-        // "if a and b then": "if a then if b then", b's operands read between.
-        Put(clause.line, "if");
-        Emit(lead.logical->a, Ctx::kBranch);
-        Word("then");
-        HoistedOperands(lead.order);
-        Word("if");
-        EnterLead(lead);
-        At(lead.logical->line2);
-        Emit(lead.logical->b, Ctx::kBranch);
-        LeaveLead();
-        ++ends;
+      const bool alone = s->clauses.size() == 1 && s->line2 == 0;
+      std::vector<const Expr*> ands;
+      std::vector<const Expr*> parts;
+      if (alone && lead.order != nullptr && Conjuncts(clause.condition, &ands, &parts)) {
+        // "if a and b and c then": "if a then if b then if c then", each one's operands read
+        // just before it.
+        for (std::size_t j = 0; j < parts.size(); ++j) {
+          const Lead part = LeadOf(parts[j], j > 0);
+          if (j == 0) {
+            Put(clause.line, part.order != nullptr ? "do" : "");
+            if (part.order != nullptr) ++ends;
+          } else {
+            At(ands[parts.size() - 1 - j]->line2);
+            Word("then");
+            ++ends;
+          }
+          if (part.order != nullptr) HoistLead(part);
+          Word("if");
+          Emit(parts[j], Ctx::kBranch);
+          if (part.order != nullptr) DropLead(part);
+        }
       } else if (lead.order == nullptr) {
         Put(clause.line, i == 0 ? "if" : "elseif");
         Emit(clause.condition, Ctx::kBranch);

@@ -1790,6 +1790,19 @@ INSTANTIATE_TEST_SUITE_P(
                    "while n < 4 and get(n) < 3 do n = n + 1 end\n"
                    "print(\"n\", n)",
                    "get\t0\nget\t1\nget\t2\nlt\t1\tnil\nget\t3\nn\t4\n"},
+        ScriptCase{"InAnIfsLaterParts",
+                   QZR_LT_SETUP
+                   "if g.x >= 0 and g.set > 1 and g.y <= t then print(\"in\")\n"
+                   "else print(\"out\") end\n"
+                   "if g.x >= 0 and g.set > 1 and g.y <= 5 then print(\"in\") end",
+                   "get\tx\nget\tset\nlt\tnil\t1\nget\ty\nlt\t1\tnil\nout\n"
+                   "get\tx\nget\tset\nlt\tnil\t1\nget\ty\nin\n"},
+        ScriptCase{"InALoopsLaterPart",
+                   QZR_LT_SETUP
+                   "function get(k) print(\"get\", k)\n"
+                   "  if k == 2 then set() return t end return k end\n"
+                   "local n = 0\nwhile n >= 0 and get(n) < 3 do n = n + 1 end\nprint(\"n\", n)",
+                   "get\t0\nget\t1\nget\t2\nlt\t1\tnil\nget\t3\nn\t3\n"},
         ScriptCase{"ClosuresOfEachForm",
                    QZR_LT_SETUP "N = 3\n"
                    "local n = 3\n"
@@ -2546,6 +2559,9 @@ TEST(Lua40Translation, OrdersOfFieldsAndCallsAskTheRuntimeOnlyOnceTheFlagIsUp) {
       {"print(t.n < 1)", true},
       {"print(a, b.c, t.n > 1)", true},
       {"print(a.x, a.y, a.z, t.n < 1)", true},
+      {"if t.x >= 0 and t.x <= 10 then x = 1 end", true},
+      {"if a and b.c and f() < 1 then x = 1 end", true},
+      {"while t.x > 0 and t.y < 3 do t.x = 0 end", true},
       {"print(a.x, a.y, a.z, a.w, t.n < 1)", false},
       {"return x, f() >= 1", true},
       {"local t = t.n < 1", false},
