@@ -1,10 +1,11 @@
 // What the 4.0 runtime adds to common operations of translated scripts, against the same loop
 // written for plain 5.1 in the same run: a table constructor (every table a script builds gets
 // the table tag's metatable), "return f()" (a call that keeps its caller's frame, as 4.0 has no
-// tail calls, where 5.1 makes a tail call), comparisons (of fields and of a call's result too),
-// conditions, the making of a function that orders its parameters (one closure, its checking
-// copy built only once a tag has an "lt" method), of one with a "%" upvalue (a copy of its own)
-// and of a page's handlers, concatenations, reads and writes of table fields, a table loop, a
+// tail calls, where 5.1 makes a tail call), comparisons (of fields and of a call's result too,
+// as a local's value, a call's argument and after "and"), conditions, the making of a function
+// that orders its parameters (one closure, its checking copy built only once a tag has an "lt"
+// method), of one with a "%" upvalue of a local nothing assigns (the local itself, as 5.1's) and
+// of a page's handlers, concatenations, reads and writes of table fields, a table loop, a
 // mixed program, the string library's calls and its patterns (4.0's own matcher against 5.1's).
 // And the script allocator alone against the C library's on the constructors and the mixed
 // program. Times are the thread's processor time, so that other work on the machine weighs little.
@@ -47,6 +48,16 @@ constexpr char kFieldComparisons[] =
 constexpr char kCallComparisons[] =
     "function GetX() return 5 end\nlocal i, k = 0, 0\nwhile i < 100000 do\n"
     "  if GetX() < 10 then k = k + 1 end\n  i = i + 1\nend";
+// Orders of fields as a local's value, as a call's argument (after another) and after "and".
+constexpr char kValueComparisons[] =
+    "local t, k = {x = 0, lim = 100000}, 0\nwhile t.x < t.lim do\n"
+    "  local v = t.x < 50000\n  if v then k = k + 1 end\n  t.x = t.x + 1\nend";
+constexpr char kArgumentComparisons[] =
+    "function Use(a, b) return b end\nlocal t = {x = 0, lim = 100000}\n"
+    "while t.x < t.lim do\n  Use(t.x, t.x > 50000)\n  t.x = t.x + 1\nend";
+constexpr char kComparisonsAfterAnd[] =
+    "local t, k, on = {x = 0, lim = 100000}, 0, 1\nwhile t.x < t.lim do\n"
+    "  if on and t.x >= 50000 then k = k + 1 end\n  t.x = t.x + 1\nend";
 // Functions with a "%" upvalue, and a page's handlers made each time its script runs, each a
 // function that orders its parameters.
 constexpr char kUpvalueClosures[] =
@@ -196,6 +207,21 @@ void BM_ComparisonsOfACallsResult(benchmark::State& state) {
   CompareWithPlain(state, kCallComparisons);
 }
 BENCHMARK(BM_ComparisonsOfACallsResult)->Unit(benchmark::kMillisecond);
+
+void BM_ComparisonsAsALocalsValue(benchmark::State& state) {
+  CompareWithPlain(state, kValueComparisons);
+}
+BENCHMARK(BM_ComparisonsAsALocalsValue)->Unit(benchmark::kMillisecond);
+
+void BM_ComparisonsAsACallsArgument(benchmark::State& state) {
+  CompareWithPlain(state, kArgumentComparisons);
+}
+BENCHMARK(BM_ComparisonsAsACallsArgument)->Unit(benchmark::kMillisecond);
+
+void BM_ComparisonsAfterAnd(benchmark::State& state) {
+  CompareWithPlain(state, kComparisonsAfterAnd);
+}
+BENCHMARK(BM_ComparisonsAfterAnd)->Unit(benchmark::kMillisecond);
 
 void BM_ClosuresWithAnUpvalue(benchmark::State& state) {
   CompareWithPlain(state, kUpvalueClosures, kUpvalueClosures51);

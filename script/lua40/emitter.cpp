@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/system/format_text.h"
 #include "script/lua40/number_text.h"
@@ -327,7 +329,11 @@ class Emitter {
       // Its operands' locals give the order's answer to 5.1's "<" (HoistedOperands).
       At(e->line);
       if (ctx == Ctx::kValue) Word("(");
-      PlainOrder(e);
+      if (m_NamingOrder && (e->op == BinaryOp::kGt || e->op == BinaryOp::kLe)) {
+        NamingOrder(e);
+      } else {
+        PlainOrder(e);
+      }
       if (ctx == Ctx::kValue) Word("and 1 or nil)");
       return;
     }
@@ -393,17 +399,17 @@ class Emitter {
     const bool wrap = IsComparison(e->op) && ctx == Ctx::kValue;
     const Ctx operands = logical ? ctx : Ctx::kValue;
     if (wrap) Word("((");
-    if (!InChain(e->a, e->op)) {
+    if (!Chained(e->a, e->op)) {
       Operand(e->a, operands, e->op, true);
       RightOperand(e, operands);
     } else {
       // The left operands of one priority, which 5.1 reads without parentheses, in a loop.
       const std::size_t base = m_Spine.size();
       std::size_t length = 1;
-      for (const Expr* child = e->a; InChain(child, e->op); child = child->a) ++length;
+      for (const Expr* child = e->a; Chained(child, e->op); child = child->a) ++length;
       SpineRoom(length);
       m_Spine.push_back(e);
-      for (const Expr* child = e->a; InChain(child, e->op); child = child->a) {
+      for (const Expr* child = e->a; Chained(child, e->op); child = child->a) {
         m_Spine.push_back(child);
       }
       const Expr* bottom = m_Spine.back();
@@ -472,6 +478,23 @@ class Emitter {
     Put(e->line2, "<");
     OrderOperand(e, swap ? e->a : e->b);
     Word(")");
+  }
+
+  // PlainOrder of a hoisted `a > b` or `a <= b` whose first comparison names a's type before b's
+  // in its error, as 4.0 does: a > b is not a <= b, and a <= b is a <= b, each followed by b < a
+  // where a nan makes 5.1's "<=" answer otherwise than 4.0's order. The hidden locals' numbers of
+  // a raised flag answer alike.
+  void NamingOrder(const Expr* e) {
+    const bool gt = e->op == BinaryOp::kGt;
+    Word(gt ? "(not (" : "((");
+    OrderOperand(e, e->a);
+    Put(e->line2, "<=");
+    OrderOperand(e, e->b);
+    Word(gt ? ") and (" : ") or not (");
+    OrderOperand(e, e->b);
+    Word("<");
+    OrderOperand(e, e->a);
+    Word("))");
   }
 
   // An operand of an order, or the hidden local that holds it (HoistedOperands).
@@ -630,6 +653,14 @@ class Emitter {
                kLua51Priorities[static_cast<int>(op)].left;
   }
 
+  // InChain, for an operand that is written as it is, not read from a hidden local.
+  bool Chained(const Expr* e, BinaryOp op) const { return InChain(e, op) && !IsReplaced(e); }
+
+  bool IsReplaced(const Expr* e) const {
+    return std::any_of(m_Replaced.begin(), m_Replaced.end(),
+                       [e](const auto& replaced) { return replaced.first == e; });
+  }
+
   // A numeral operand written as text: 5.1 converts it when the operation runs, so it cannot
   // fold the operation into a -0 constant that would stand for every 0 of the function.
   void RunTimeNumber(const Expr* e) {
@@ -729,7 +760,7 @@ class Emitter {
 
   // "a.b[c]:d(e)": the parser reads the suffixes in a loop; so does this.
   void Suffixes(const Expr* e) {
-    if (!IsSuffix(e->a)) {
+    if (!IsSuffix(e->a) || IsReplaced(e->a)) {
       Emit(e->a, Ctx::kValue);
       Suffix(e);
       return;
@@ -795,6 +826,13 @@ class Emitter {
   }
 
   void Emit(const Expr* e, Ctx ctx) {
+    for (const auto& [expr, name] : m_Replaced) {
+      if (expr == e) {
+        At(e->line);
+        Hidden(name);
+        return;
+      }
+    }
     switch (e->kind) {
       case ExprKind::kNil:
         Put(e->line, "nil");
@@ -816,6 +854,10 @@ class Emitter {
         GlobalName(e->line, Name(e->text));
         return;
       case ExprKind::kUpvalue:
+        if (Shared(m_Function->upvalues[e->index])) {
+          LocalName(e->line, Name(e->text));
+          return;
+        }
         At(e->line);
         HiddenNumber('u', e->index);
         return;
@@ -983,12 +1025,25 @@ class Emitter {
     return IsPlain(e) || e->numeral || (e->kind == ExprKind::kTable && QuietTable(e));
   }
 
+  // A "%" upvalue of a local that nothing assigns once it is declared: the copy 4.0 takes is the
+  // local's value for as long as the closure lives, so the closure reads the local itself, as a
+  // 5.1 upvalue, and needs no copy of its own.
+  static bool Shared(const Upvalue& upvalue) {
+    return upvalue.var != nullptr && !upvalue.var->assigned;
+  }
+
+  // Whether a closure takes copies of some of its upvalues (the others are Shared).
+  static bool TakesCopies(const Function* f) {
+    return std::any_of(f->upvalues.begin(), f->upvalues.end(),
+                       [](const Upvalue& upvalue) { return !Shared(upvalue); });
+  }
+
   void FunctionBody(const Function* f) {
     if (WrittenTwice(f)) {
       FunctionTwice(f);
       return;
     }
-    const bool copies = !f->upvalues.empty() && f != m_CopiesRead;
+    const bool copies = f != m_CopiesRead && TakesCopies(f);
     At(f->line);
     if (copies) {
       // The copies are the arguments of a function that makes the closure.
@@ -1004,11 +1059,17 @@ class Emitter {
   // upvalues.
   void MakerHead(const Function* f) {
     Word("(function(");
-    for (std::uint32_t i = 0; i < f->upvalues.size(); ++i) {
-      if (i > 0) m_Out += ',';
+    CopyNames(f);
+    Word(")");
+  }
+
+  // "u0, u2, ...": the names of a closure's copies.
+  void CopyNames(const Function* f) {
+    for (std::uint32_t i = 0, n = 0; i < f->upvalues.size(); ++i) {
+      if (Shared(f->upvalues[i])) continue;
+      if (n++ > 0) m_Out += ',';
       HiddenNumber('u', i);
     }
-    Word(")");
   }
 
   // "end)(x, y, ...)": the wrapping function's end and its call with the values copied.
@@ -1020,9 +1081,10 @@ class Emitter {
 
   // The values that a closure's upvalues copy, in order.
   void UpvalueValues(const Function* f) {
-    for (std::size_t i = 0; i < f->upvalues.size(); ++i) {
-      if (i > 0) m_Out += ',';
+    for (std::size_t i = 0, n = 0; i < f->upvalues.size(); ++i) {
       const Upvalue& upvalue = f->upvalues[i];
+      if (Shared(upvalue)) continue;
+      if (n++ > 0) m_Out += ',';
       if (upvalue.parentLocal) {
         LocalName(0, upvalue.name);
       } else {
@@ -1033,6 +1095,8 @@ class Emitter {
 
   // "function(params) body", without its "end"; `ownBlock`: the body in a block of its own.
   void Definition(const Function* f, bool ownBlock) {
+    const Function* const outer = m_Function;
+    m_Function = f;
     At(f->line);
     Word("function(");
     if (f->method) LocalName(f->line, "self");
@@ -1051,6 +1115,7 @@ class Emitter {
     if (ownBlock) Word("do");
     Block(f->body);
     if (ownBlock) Put(f->endLine, "end");
+    m_Function = outer;
   }
 
   // Whether a function is written twice (FunctionTwice): one of fixed parameters that runs no
@@ -1076,7 +1141,7 @@ class Emitter {
   // (script/lua_order_flag.h), so that making one costs one closure. The second and third
   // copies stand on lines of their own, after the first's, which the loader maps back.
   void FunctionTwice(const Function* f) {
-    const bool copies = !f->upvalues.empty() && f != m_CopiesRead;
+    const bool copies = f != m_CopiesRead && TakesCopies(f);
     At(f->line);
     if (copies) {
       MakerHead(f);
@@ -1257,14 +1322,10 @@ class Emitter {
   // (a numeral kept in place). Then, once a tag has an "lt" method (the flag is read after
   // them), the runtime's answer replaces them by numbers that 5.1's "<" of the order's plain
   // form answers alike, so that the order is that plain form alone.
-  void HoistedOperands(const Expr* e) {
+  void HoistedOperands(const Expr* e, bool declared = false) {
     const Expr* const sides[] = {e->a, e->b};
-    Word("local");
-    for (int i = 0, n = 0; i < 2; ++i) {
-      if (KeptInPlace(sides[i])) continue;
-      if (n++ > 0) m_Out += ',';
-      HiddenNumber('h', i);
-    }
+    if (!declared) Word("local");
+    OperandLocals(e);
     Word("=");
     for (int i = 0, n = 0; i < 2; ++i) {
       if (KeptInPlace(sides[i])) continue;
@@ -1308,67 +1369,292 @@ class Emitter {
     Word(negate ? "and 1 or 0, 1 end" : "and 0 or 1, 1 end");
   }
 
-  // `e`, whose leading order `lead` reads the hidden locals.
-  void EmitHoisted(const Expr* lead, const Expr* e, Ctx ctx) {
-    const Expr* const outer = m_Hoisted;
-    m_Hoisted = lead;
-    Emit(e, ctx);
-    m_Hoisted = outer;
+  // "h0, h1": the hidden locals of an order's operands (not of a numeral kept in place).
+  void OperandLocals(const Expr* e) {
+    const Expr* const sides[] = {e->a, e->b};
+    for (int i = 0, n = 0; i < 2; ++i) {
+      if (KeptInPlace(sides[i])) continue;
+      if (n++ > 0) m_Out += ',';
+      HiddenNumber('h', i);
+    }
   }
 
-  // A loop's or an "if"'s condition, a return's first value or an assignment's to names, that
-  // starts with an order asking the runtime (LeadingOrder): its operands are read into hidden
-  // locals first, which is where 4.0 reads them, and the order reads the flag after them, so
-  // that a method set while they are read reaches it. 5.1's own "<" runs while no tag has an
-  // "lt" method. A local statement is left as it is: its names come after its values.
+  // The order whose operands hidden locals hold (HoistedOperands): the one that a condition or a
+  // value evaluates first (LeadingOrder), or else the one that leads the right operand of the
+  // lowest "and" or "or" on the value's left spine, whose left operand is then read first into a
+  // hidden local of its own (`logical`), and the order's operands only where that operand lets
+  // them be read, as 4.0 reads them.
+  // `naming`: the order is written as NamingOrder, where 5.1's own errors would name its
+  // operands' types the other way round; a condition's leading order keeps the one comparison.
+  struct Lead {
+    const Expr* order = nullptr;
+    const Expr* logical = nullptr;
+    bool naming = true;
+  };
+
+  static Lead LeadOf(const Expr* e, bool naming) {
+    if (const Expr* order = LeadingOrder(e)) return {order, nullptr, naming};
+    Lead lowest;
+    for (;;) {
+      if (e->kind == ExprKind::kParen) {
+        e = e->a;
+        continue;
+      }
+      if (e->kind != ExprKind::kBinary || (e->op != BinaryOp::kAnd && e->op != BinaryOp::kOr)) {
+        return lowest;
+      }
+      if (const Expr* order = LeadingOrder(e->b)) lowest = {order, e, true};
+      e = e->a;
+    }
+  }
+
+  // The hidden locals of a lead, read; what is written until DropLead reads them.
+  // A left operand that reads a local or a constant is read where it stands, twice.
+  void HoistLead(const Lead& lead) {
+    if (lead.logical == nullptr) {
+      HoistedOperands(lead.order);
+    } else {
+      const bool plain = IsPlain(lead.logical->a);
+      if (!plain) {
+        Word("local");
+        Hidden("g");
+        Word("=");
+        Emit(lead.logical->a, Ctx::kValue);
+      }
+      Word("local");
+      OperandLocals(lead.order);
+      Word(lead.logical->op == BinaryOp::kAnd ? "if" : "if not");
+      if (plain) {
+        Emit(lead.logical->a, Ctx::kTruth);
+      } else {
+        Hidden("g");
+        m_Replaced.push_back({lead.logical->a, "g"});
+      }
+      Word("then");
+      HoistedOperands(lead.order, true);
+      Word("end");
+    }
+    EnterLead(lead);
+  }
+
+  void DropLead(const Lead& lead) {
+    if (lead.logical != nullptr && !IsPlain(lead.logical->a)) m_Replaced.pop_back();
+    LeaveLead();
+  }
+
+  // The lead's order is written from its hidden locals until LeaveLead.
+  void EnterLead(const Lead& lead) {
+    m_Leads.push_back({m_Hoisted, nullptr, m_NamingOrder});
+    m_Hoisted = lead.order;
+    m_NamingOrder = lead.naming;
+  }
+
+  void LeaveLead() {
+    m_Hoisted = m_Leads.back().order;
+    m_NamingOrder = m_Leads.back().naming;
+    m_Leads.pop_back();
+  }
+
+  // A loop's condition, or the values of a return, of an assignment to names, of a local
+  // statement or the arguments of a call statement, where an order asks the runtime and hidden
+  // locals can hold its operands (LeadOf): they are read first, which is where 4.0 reads them,
+  // after what 4.0 reads before them (a callee, the values before, the left operand of an "and"
+  // or an "or"), and the order reads the flag after them, so that a method set while they are
+  // read reaches it. 5.1's own "<" runs while no tag has an "lt" method.
   bool HoistedStatement(const Stat* s) {
     if (CopiesRead(s)) return true;
     if (m_Orders != OrderForm::kFlagged || m_LoopFlag) return false;
     switch (s->kind) {
       case StatKind::kWhile: {
-        const Expr* lead = LeadingOrder(s->expr);
-        if (lead == nullptr) return false;
+        const Lead lead = LeadOf(s->expr, false);
+        if (lead.order == nullptr) return false;
         Put(s->line, "while true do");
-        HoistedOperands(lead);
-        Word("if not (");
-        EmitHoisted(lead, s->expr, Ctx::kTruth);
-        Word(") then break end");
+        std::vector<const Expr*> ands;
+        std::vector<const Expr*> parts;
+        if (!Conjuncts(s->expr, &ands, &parts)) parts.assign(1, s->expr);
+        // "while a and b do": each part's operands read just before it in a block of their own,
+        // and each part breaks.
+        for (std::size_t j = 0; j < parts.size(); ++j) {
+          const Lead part = LeadOf(parts[j], j > 0);
+          if (j > 0) At(ands[parts.size() - 1 - j]->line2);
+          if (part.order != nullptr) {
+            Word("do");
+            HoistLead(part);
+          }
+          Word("if not (");
+          Emit(parts[j], Ctx::kTruth);
+          Word(") then break end");
+          if (part.order != nullptr) {
+            DropLead(part);
+            Word("end");
+          }
+        }
         Put(s->line2, "do");
         Block(s->body);
         Put(s->endLine, "end end");
         return true;
       }
       case StatKind::kRepeat: {
-        const Expr* lead = LeadingOrder(s->expr);
-        if (lead == nullptr) return false;
+        const Lead lead = LeadOf(s->expr, false);
+        if (lead.order == nullptr) return false;
         Put(s->line, "repeat do");
         Block(s->body);
         Put(s->line2, "end");
-        HoistedOperands(lead);
+        HoistLead(lead);
         Word("until");
-        EmitHoisted(lead, s->expr, Ctx::kTruth);
+        Emit(s->expr, Ctx::kTruth);
+        DropLead(lead);
         return true;
       }
+      default:
+        return HoistedValues(s);
+    }
+  }
+
+  // The values of a return, an assignment to names or a local statement, or the arguments of a
+  // call statement, when one leads with an order that hidden locals serve (HoistedStatement).
+  // The callee and the values before that one are read first into hidden locals of their own,
+  // unless they read a local or a constant, which nothing read after them changes. A local
+  // statement declares its names first and assigns them, unless its values read those names. A
+  // statement with more than kMostReadFirst values to read first asks the runtime.
+  bool HoistedValues(const Stat* s) {
+    Span<Expr*> values = s->values;
+    const Expr* callee = nullptr;
+    switch (s->kind) {
+      case StatKind::kCall:
+        if (s->expr->kind != ExprKind::kCall) return false;
+        callee = s->expr->a;
+        values = s->expr->args->list;
+        break;
       case StatKind::kAssign:
         for (const Expr* target : s->targets) {
           if (target->kind != ExprKind::kLocal && target->kind != ExprKind::kGlobal) return false;
         }
-        [[fallthrough]];
-      case StatKind::kReturn: {
-        const Expr* lead = s->values.empty() ? nullptr : LeadingOrder(s->values[0]);
-        if (lead == nullptr) return false;
-        Put(s->line, "do");
-        HoistedOperands(lead);
-        const Expr* const outer = m_Hoisted;
-        m_Hoisted = lead;
-        AsItIs(s);
-        m_Hoisted = outer;
-        Word("end");
-        return true;
-      }
+        break;
+      case StatKind::kLocal:
+      case StatKind::kReturn:
+        break;
       default:
         return false;
     }
+    std::size_t first = 0;
+    Lead lead;
+    for (; first < values.size() && lead.order == nullptr; ++first) {
+      // The first value of a return or an assignment keeps the one comparison, as a condition.
+      const bool leads =
+          first == 0 && (s->kind == StatKind::kReturn || s->kind == StatKind::kAssign);
+      lead = LeadOf(values[first], !leads);
+    }
+    if (lead.order == nullptr) return false;
+    --first;
+    if (s->kind == StatKind::kLocal && ReadsAName(values, s->names)) return false;
+    // A few hidden locals at most, as 5.1 counts them among the function's 200.
+    std::size_t read = callee != nullptr && !IsPlain(callee) ? 1 : 0;
+    for (std::size_t i = 0; i < first; ++i) read += IsPlain(values[i]) ? 0 : 1;
+    if (read > kMostReadFirst) return false;
+    const std::size_t replaced = m_Replaced.size();
+    if (s->kind == StatKind::kLocal) {
+      Put(s->line, "local");
+      Names(s->names);
+      Word("do");
+    } else {
+      Put(s->line, "do");
+    }
+    if (callee != nullptr && !IsPlain(callee)) {
+      Word("local");
+      Hidden("e =");
+      Emit(callee, Ctx::kValue);
+      m_Replaced.push_back({callee, "e"});
+    }
+    for (std::size_t i = 0; i < first; ++i) {
+      if (IsPlain(values[i])) continue;
+      Word("local");
+      HiddenNumber('a', static_cast<std::uint32_t>(i));
+      Word("=");
+      Emit(values[i], Ctx::kValue);
+      std::string name(1, 'a');
+      name += std::to_string(i);
+      m_Replaced.push_back({values[i], std::move(name)});
+    }
+    HoistLead(lead);
+    if (s->kind == StatKind::kLocal && s->names.size() == 1 && s->values.size() == 1 &&
+        s->values[0] == lead.order) {
+      // The local is nil: the order as a condition sets it to 1, fewer steps than the value.
+      Put(s->line2, "if");
+      Emit(lead.order, Ctx::kBranch);
+      Word("then");
+      Names(s->names);
+      Word("= 1 end");
+    } else if (s->kind == StatKind::kLocal) {
+      Names(s->names);
+      Put(s->line2, "=");
+      List(s->values);
+    } else {
+      AsItIs(s);
+    }
+    DropLead(lead);
+    m_Replaced.resize(replaced);
+    Word("end");
+    return true;
+  }
+
+  static constexpr std::size_t kMostReadFirst = 4;
+
+  void Names(Span<Name> names) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (i > 0) m_Out += ',';
+      LocalName(names[i].line, Name(names[i].text));
+    }
+  }
+
+  // Whether any of `values` reads one of `names` (as a local, a global or a closure's "%"
+  // upvalue), conservatively.
+  bool ReadsAName(Span<Expr*> values, Span<Name> names) const {
+    const auto named = [&](std::string_view name) {
+      return std::any_of(names.begin(), names.end(),
+                         [&](const lua40::Name& n) { return Name(n.text) == name; });
+    };
+    std::vector<const Expr*> stack(values.begin(), values.end());
+    while (!stack.empty()) {
+      const Expr* e = stack.back();
+      stack.pop_back();
+      switch (e->kind) {
+        case ExprKind::kLocal:
+        case ExprKind::kGlobal:
+          if (named(Name(e->text))) return true;
+          break;
+        case ExprKind::kFunction:
+          for (const Upvalue& upvalue : e->function->upvalues) {
+            if (named(upvalue.name)) return true;
+          }
+          break;
+        case ExprKind::kIndex:
+        case ExprKind::kBinary:
+          stack.push_back(e->a);
+          stack.push_back(e->b);
+          break;
+        case ExprKind::kField:
+        case ExprKind::kParen:
+        case ExprKind::kNot:
+        case ExprKind::kMinus:
+          stack.push_back(e->a);
+          break;
+        case ExprKind::kCall:
+        case ExprKind::kMethod:
+          stack.push_back(e->a);
+          stack.insert(stack.end(), e->args->list.begin(), e->args->list.end());
+          break;
+        case ExprKind::kTable:
+          for (const TableField* item = e->fields; item != nullptr; item = item->next) {
+            if (!item->named && item->key != nullptr) stack.push_back(item->key);
+            stack.push_back(item->value);
+          }
+          break;
+        default:
+          break;
+      }
+    }
+    return false;
   }
 
   // `s` as the switch writes it, once what HoistedStatement reads first is read.
@@ -1379,15 +1665,24 @@ class Emitter {
   }
 
   // A closure with "%" upvalues made by "function name()", "name = function" or "local name =
-  // function", where nothing is read before its copies: they are read first into hidden locals
-  // of a block of their own, which the closure holds, one copy each as 4.0 takes (a wrapping
-  // function's call otherwise). A local statement declares its name first, unless a copy reads
-  // that name.
+  // function", where nothing is read before its copies, or by "function a.b()" or "a.b =
+  // function", where the object is read just before them: they are read first into hidden locals
+  // of a block of their own (the object too, in its place), which the closure holds, one copy
+  // each as 4.0 takes (a wrapping function's call otherwise). A local statement declares its name
+  // first, unless a copy reads that name.
   bool CopiesRead(const Stat* s) {
     const bool single = s->values.size() == 1 && s->values[0]->kind == ExprKind::kFunction;
     const Function* f = nullptr;
+    const Expr* field = nullptr;  // a field stored to, whose object is read first
     if (s->kind == StatKind::kFunction && s->expr->kind == ExprKind::kGlobal) {
       f = s->function;
+    } else if (s->kind == StatKind::kFunction && s->expr->kind == ExprKind::kField) {
+      f = s->function;
+      field = s->expr;
+    } else if (s->kind == StatKind::kAssign && single && s->targets.size() == 1 &&
+               s->targets[0]->kind == ExprKind::kField) {
+      f = s->values[0]->function;
+      field = s->targets[0];
     } else if (s->kind == StatKind::kAssign && single && s->targets.size() == 1 &&
                (s->targets[0]->kind == ExprKind::kLocal ||
                 s->targets[0]->kind == ExprKind::kGlobal)) {
@@ -1398,21 +1693,29 @@ class Emitter {
         if (upvalue.name == Name(s->names[0].text)) return false;
       }
     }
-    if (f == nullptr || f->upvalues.empty() || s == m_HoistedStatement) return false;
+    if (f == nullptr || !TakesCopies(f) || s == m_HoistedStatement) return false;
     if (s->kind == StatKind::kLocal) {
       Put(s->line, "local");
       LocalName(s->names[0].line, Name(s->names[0].text));
     }
     Put(s->line, "do local");
-    for (std::uint32_t i = 0; i < f->upvalues.size(); ++i) {
-      if (i > 0) m_Out += ',';
-      HiddenNumber('u', i);
-    }
+    if (field != nullptr) Hidden("b,");
+    CopyNames(f);
     Word("=");
+    if (field != nullptr) {
+      Emit(field->a, Ctx::kValue);
+      m_Out += ',';
+    }
     UpvalueValues(f);
     const Function* const outer = m_CopiesRead;
     m_CopiesRead = f;
-    if (s->kind == StatKind::kLocal) {
+    if (field != nullptr) {
+      Hidden("b");
+      FieldName(field->line3, Name(field->text));
+      if (s->kind == StatKind::kAssign) At(s->line2);
+      Word("=");
+      FunctionBody(f);
+    } else if (s->kind == StatKind::kLocal) {
       LocalName(s->names[0].line, Name(s->names[0].text));
       Put(s->line2, "=");
       FunctionBody(f);
@@ -1424,25 +1727,59 @@ class Emitter {
     return true;
   }
 
-  // An "if": a clause whose condition starts with an order asking the runtime (LeadingOrder)
-  // reads its operands first (HoistedStatement), the first in a block of its own and an
-  // "elseif" as "else" and an "if" of its own.
+  // Whether `e` is "a and b and ...", whose parts `parts` gets in order (and `ands` the "and"
+  // nodes from the top).
+  static bool Conjuncts(const Expr* e, std::vector<const Expr*>* ands,
+                        std::vector<const Expr*>* parts) {
+    for (; e->kind == ExprKind::kBinary && e->op == BinaryOp::kAnd; e = e->a) ands->push_back(e);
+    if (ands->empty()) return false;
+    parts->push_back(e);
+    for (std::size_t i = ands->size(); i-- > 0;) parts->push_back((*ands)[i]->b);
+    return true;
+  }
+
+  // An "if": a clause whose condition has an order whose operands hidden locals can hold (LeadOf)
+  // reads them first (HoistedStatement), the first in a block of its own and an "elseif" as
+  // "else" and an "if" of its own; a lone clause "a and b and ..." as an "if" in an "if" for each
+  // part, so that each part's order reads its operands just before it.
   void If(const Stat* s) {
     int ends = 0;
     for (std::size_t i = 0; i < s->clauses.size(); ++i) {
       const IfClause& clause = s->clauses[i];
-      const Expr* lead = m_Orders == OrderForm::kFlagged && !m_LoopFlag
-                             ? LeadingOrder(clause.condition)
-                             : nullptr;
-      if (lead == nullptr) {
+      const Lead lead =
+          m_Orders == OrderForm::kFlagged && !m_LoopFlag ? LeadOf(clause.condition, false) : Lead{};
+      const bool alone = s->clauses.size() == 1 && s->line2 == 0;
+      std::vector<const Expr*> ands;
+      std::vector<const Expr*> parts;
+      if (alone && lead.order != nullptr && Conjuncts(clause.condition, &ands, &parts)) {
+        // "if a and b and c then": "if a then if b then if c then", each one's operands read
+        // just before it.
+        for (std::size_t j = 0; j < parts.size(); ++j) {
+          const Lead part = LeadOf(parts[j], j > 0);
+          if (j == 0) {
+            Put(clause.line, part.order != nullptr ? "do" : "");
+            if (part.order != nullptr) ++ends;
+          } else {
+            At(ands[parts.size() - 1 - j]->line2);
+            Word("then");
+            ++ends;
+          }
+          if (part.order != nullptr) HoistLead(part);
+          Word("if");
+          Emit(parts[j], Ctx::kBranch);
+          if (part.order != nullptr) DropLead(part);
+        }
+      } else if (lead.order == nullptr) {
         Put(clause.line, i == 0 ? "if" : "elseif");
+        Emit(clause.condition, Ctx::kBranch);
       } else {
         Put(clause.line, i == 0 ? "do" : "else");
-        HoistedOperands(lead);
+        HoistLead(lead);
         Word("if");
         ++ends;
+        Emit(clause.condition, Ctx::kBranch);
+        DropLead(lead);
       }
-      EmitHoisted(lead, clause.condition, Ctx::kBranch);
       Put(clause.thenLine, "then");
       Block(clause.block);
     }
@@ -1655,10 +1992,15 @@ class Emitter {
   std::vector<const Expr*> m_Spine;  // chains being written, innermost last
   int m_ExitDepth = 0;
   int m_BinaryDepth = 0;
-  bool m_LoopFlag = false;  // orders read the loop's copy of the flag
-  const Expr* m_Hoisted = nullptr;            // the order whose operands hidden locals hold
+  bool m_LoopFlag = false;                   // orders read the loop's copy of the flag
+  const Expr* m_Hoisted = nullptr;           // the order whose operands hidden locals hold
   const Stat* m_HoistedStatement = nullptr;  // written once its operands or copies are read
-  const Function* m_CopiesRead = nullptr;     // whose copies hidden locals hold
+  const Function* m_CopiesRead = nullptr;    // whose copies hidden locals hold
+  const Function* m_Function = nullptr;      // whose body is being written
+  bool m_NamingOrder = false;                // m_Hoisted is written as NamingOrder
+  std::vector<Lead> m_Leads;                 // the orders hoisted around the current one
+  // Expressions already read into hidden locals (HoistedValues, HoistLead), by those names.
+  std::vector<std::pair<const Expr*, std::string>> m_Replaced;
   // How orders that may ask an "lt" method are written: as the flag chooses, or inside one of
   // the two copies of a loop that it chooses between; kBuilt: the copy the runtime builds of a
   // function's plain one (FunctionTwice).

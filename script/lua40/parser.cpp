@@ -509,7 +509,7 @@ class Parser {
         break;
       }
     }
-    Upvalue upvalue{name, found != nullptr};
+    Upvalue upvalue{name, found != nullptr, found != nullptr ? found->FindLocal(name) : nullptr};
     if (found == nullptr) {
       if (m_Fs->parent == nullptr) ErrorAt("cannot access upvalue in main", name);
       if (IsLua51OnlyKeyword(name)) m_Chunk.uses.keywordGlobals = true;

@@ -199,6 +199,7 @@ bool ArithmeticMayAskMethod(const Expr* e);
 struct Upvalue {
   std::string_view name;
   bool parentLocal;  // a local of the enclosing function, else a global
+  LocalVar* var;     // that local
 };
 
 struct Name {

@@ -1645,7 +1645,29 @@ INSTANTIATE_TEST_SUITE_P(
                                "i = i + 1 end\n"
                                "print(fs[0](), fs[1](), fs[2]())\n"
                                "function m(a) return a > %n end\nprint(m(3), m(11))",
-                               "8\t6\t4\t1\t10\n0\t1\t2\nnil\t1\n"}),
+                               "8\t6\t4\t1\t10\n0\t1\t2\nnil\t1\n"},
+                    // Named in README: a local nothing assigns is read by the closure itself,
+                    // so the debug library's setlocal reaches a closure made before it (4.0
+                    // prints "n" and "1 5").
+                    ScriptCase{"OfALocalThatSetlocalChanges",
+                               "function f() local n = 1 local g = function() return %n end\n"
+                               "  print(setlocal(1, 1, 5)) return g(), n end\nprint(f())",
+                               "n\n5\t5\n"},
+                    // A local nothing assigns, read by the closure itself, in a loop's body and
+                    // outside it; a field's object read before the copies.
+                    ScriptCase{"OfLocalsNothingAssignsAndInFields",
+                               "settagmethod(tag(nil), 'getglobal', function(n) print('get', n) "
+                               "return {} end)\n"
+                               "T.m = function() return %g end\n"
+                               "function U.m() return %h end\n"
+                               "local n, k = 1, 2\nlocal fs = {}\nlocal i = 0\n"
+                               "while i < 3 do local j = i fs[i] = function() return %j + %n end "
+                               "i = i + 1 end\n"
+                               "k = 5\nlocal f = function() return %k end\n"
+                               "print(fs[0](), fs[1](), fs[2](), f())\n"
+                               "local t = {}\nt.f = function(a) return a + %n + %k end\n"
+                               "function t.g(a) return a * %n end\nprint(t.f(1), t.g(3))",
+                               "get\tT\nget\tg\nget\tU\nget\th\n1\t2\t3\t5\n7\t3\n"}),
     CaseName);
 
 // An order whose operand is a field or a call reads its operands first and then the flag: an "lt"
@@ -1689,6 +1711,142 @@ INSTANTIATE_TEST_SUITE_P(
                    "print(call(function() return {} < 1 end, {}, 'x'))",
                    "r\t0\nr\t1\nr\t2\nE: attempt to compare table with number\nnil\n"}),
     CaseName);
+
+// A tag whose "lt" method `set` gives, which prints whether each operand is the tagged table,
+// and a table whose field reads print their key: "set" gives the method and answers the tagged
+// table, any other key 5.
+#define QZR_LT_SETUP                                                                      \
+  "T = newtag() t = settag({}, T)\n"                                                       \
+  "function lt(x, y) print(\"lt\", x == %t, y == %t) return 1 end\n"                       \
+  "function set() if not gettagmethod(%T, \"lt\") then settagmethod(%T, \"lt\", lt) end end\n" \
+  "G = newtag() g = settag({}, G)\n"                                                       \
+  "settagmethod(G, \"gettable\", function(u, k) print(\"get\", k)\n"                       \
+  "  if k == \"set\" then set() return %t end return 5 end)\n"
+
+// Orders in every position that reads its operands into hidden locals before the flag (a
+// local's values, a call's arguments, after "and" and "or", a return's and an assignment's
+// later values, a loop's condition after "and"), and the functions with "%" upvalues of each
+// form that order their parameters: an "lt" method set while an operand is read, by a call
+// among the values or arguments before, or between two rounds of a loop reaches the next order;
+// operands are read in 4.0's order; an error names the types as 4.0 does, and a nan orders as
+// in 4.0.
+INSTANTIATE_TEST_SUITE_P(
+    OrderMethodSetBeforeTheNextOrder, Lua40Scripts,
+    testing::Values(
+        ScriptCase{"LocalValueByAnAccessMethod",
+                   QZR_LT_SETUP "local v = g.set < 1\n"
+                   "local w = g.x > 1\n"
+                   "print(v, w)",
+                   "get\tset\nlt\t1\tnil\nget\tx\n1\t1\n"},
+        ScriptCase{"LocalValuesAfterACallThatSetsIt",
+                   QZR_LT_SETUP "function f() print(\"f\") set() return 1 end\n"
+                   "local a, v, w = f(), g.x < 1, g.y >= t\n"
+                   "print(a, v, w)",
+                   "f\nget\tx\nget\ty\nlt\tnil\t1\n1\tnil\tnil\n"},
+        ScriptCase{"CallArgumentsInOrder",
+                   QZR_LT_SETUP "function f(x) print(\"f\", x) return x end\n"
+                   "function p(a, b, c) print(\"p\", a, b, c) end\n"
+                   "P = p\n"
+                   "P(f(1), g.x < 7, f(3))\n"
+                   "P(f(1), g.set <= 1, f(3))\n"
+                   "P(f(1), g.y > t, f(3))",
+                   "f\t1\nget\tx\nf\t3\np\t1\t1\t3\nf\t1\nget\tset\nlt\tnil\t1\nf\t3\n"
+                   "p\t1\tnil\t3\nf\t1\nget\ty\nlt\t1\tnil\nf\t3\np\t1\t1\t3\n"},
+        ScriptCase{"AfterAnd",
+                   QZR_LT_SETUP "local a = 1\n"
+                   "local v = a and g.x < 1\n"
+                   "local w = g.set and g.y > t\n"
+                   "print(v, w)\n"
+                   "if nil and g.no < 1 then print(\"no\") end",
+                   "get\tx\nget\tset\nget\ty\nlt\t1\tnil\nnil\t1\n"},
+        ScriptCase{"AfterOr",
+                   QZR_LT_SETUP "function get(k) print(\"get\", k) set() return t end\n"
+                   "local v = nil or get(1) > 1\n"
+                   "local w = 1 or g.never < 1\n"
+                   "print(v, w)",
+                   "get\t1\nlt\tnil\t1\n1\t1\n"},
+        ScriptCase{"ReturnAndAssignmentValues",
+                   QZR_LT_SETUP "function r() return g.x, g.set <= 3, g.y < t end\n"
+                   "print(r())\n"
+                   "x, y = g.a, g.b > t\n"
+                   "print(x, y)",
+                   "get\tx\nget\tset\nlt\tnil\t1\nget\ty\nlt\tnil\t1\n5\tnil\t1\nget\ta\n"
+                   "get\tb\nlt\t1\tnil\n5\t1\n"},
+        ScriptCase{"BetweenTwoIterations",
+                   QZR_LT_SETUP "local i, vals = 0, {1, 2, t}\n"
+                   "while i < 3 do\n"
+                   "  i = i + 1\n"
+                   "  local v = g.x < vals[i]\n"
+                   "  print(i, v, i and g.y > vals[i])\n"
+                   "  if i == 2 then set() end\n"
+                   "end",
+                   "get\tx\nget\ty\n1\tnil\t1\nget\tx\nget\ty\n2\tnil\t1\nget\tx\n"
+                   "lt\tnil\t1\nget\ty\nlt\t1\tnil\n3\t1\t1\n"},
+        ScriptCase{"InALoopsConditionAfterAnd",
+                   QZR_LT_SETUP
+                   "function get(k) print(\"get\", k)\n"
+                   "  if k == 2 then set() return t end return 0 end\n"
+                   "local n = 0\n"
+                   "while n < 4 and get(n) < 3 do n = n + 1 end\n"
+                   "print(\"n\", n)",
+                   "get\t0\nget\t1\nget\t2\nlt\t1\tnil\nget\t3\nn\t4\n"},
+        ScriptCase{"InAnIfsLaterParts",
+                   QZR_LT_SETUP
+                   "if g.x >= 0 and g.set > 1 and g.y <= t then print(\"in\")\n"
+                   "else print(\"out\") end\n"
+                   "if g.x >= 0 and g.set > 1 and g.y <= 5 then print(\"in\") end",
+                   "get\tx\nget\tset\nlt\tnil\t1\nget\ty\nlt\t1\tnil\nout\n"
+                   "get\tx\nget\tset\nlt\tnil\t1\nget\ty\nin\n"},
+        ScriptCase{"InALoopsLaterPart",
+                   QZR_LT_SETUP
+                   "function get(k) print(\"get\", k)\n"
+                   "  if k == 2 then set() return t end return k end\n"
+                   "local n = 0\nwhile n >= 0 and get(n) < 3 do n = n + 1 end\nprint(\"n\", n)",
+                   "get\t0\nget\t1\nget\t2\nlt\t1\tnil\nget\t3\nn\t3\n"},
+        ScriptCase{"ClosuresOfEachForm",
+                   QZR_LT_SETUP "N = 3\n"
+                   "local n = 3\n"
+                   "local f = function(a) return a < %n end\n"
+                   "k = {}\n"
+                   "k.f = function(a) return a > %n end\n"
+                   "function k.g(a) return %n <= a end\n"
+                   "k.h = function(a) return a >= %N end\n"
+                   "local fs = {f, k.f, k.g, k.h, function(a) return a >= %n end}\n"
+                   "N = 0\n"
+                   "print(f(1), k.f(1), k.g(1), k.h(1), fs[5](1))\n"
+                   "set()\n"
+                   "print(f(t), k.f(t), k.g(t), k.h(t), fs[5](t))",
+                   "1\tnil\tnil\tnil\tnil\nlt\t1\tnil\nlt\tnil\t1\nlt\t1\tnil\n"
+                   "lt\t1\tnil\nlt\t1\tnil\n1\t1\tnil\tnil\tnil\n"},
+        ScriptCase{"ErrorsNameTheTypesAs40",
+                   "u = {}\n"
+                   "print(call(function() print(%u.f > 1) end, {}, \"x\"))\n"
+                   "print(call(function() local v = 1, %u.f <= \"a\" end, {}, \"x\"))\n"
+                   "print(call(function() local v = 1 and %u.f > {} end, {}, \"x\"))\n"
+                   "print(call(function() return 1, %u.f < 1 end, {}, \"x\"))\n"
+                   "print(call(function() return 1, 2 >= %u.f end, {}, \"x\"))",
+                   "E: attempt to compare nil with number\nnil\n"
+                   "E: attempt to compare nil with string\nnil\n"
+                   "E: attempt to compare nil with table\nnil\n"
+                   "E: attempt to compare nil with number\nnil\n"
+                   "E: attempt to compare number with nil\nnil\n"},
+        // Named in README: while the flag is down, a condition's or a first value's leading
+        // a > b or a <= b keeps 5.1's one comparison, and its error names the types in 5.1's
+        // order (4.0 writes "nil with number" in both).
+        ScriptCase{"AConditionsLeadingOrderNamesTheTypesIn51sOrder",
+                   "u = {}\n"
+                   "print(call(function() if %u.f > 1 then end end, {}, \"x\"))\n"
+                   "print(call(function() return %u.f <= 1 end, {}, \"x\"))",
+                   "E: attempt to compare number with nil\nnil\n"
+                   "E: attempt to compare number with nil\nnil\n"},
+        ScriptCase{"NanOrders",
+                   "u = {n = 0/0, one = 1}\n"
+                   "local a = u.n > 1\nlocal b = u.n <= 1\n"
+                   "local c = u.one > u.n\nlocal d = u.one <= u.n\nprint(a, b, c, d)\n"
+                   "print(u.one > 0) print(u.one <= 0) print(u.one <= 1) print(2 > u.one)",
+                   "nil\t1\tnil\t1\n1\nnil\n1\n1\n"}),
+    CaseName);
+#undef QZR_LT_SETUP
 
 // Tag 0's operator methods and nil's "unm", which every tag falls back to, reach every table: those
 // made before the first such method too, and "^" asks tag 0's after the operands' tags; a light
@@ -2376,9 +2534,12 @@ TEST(Lua40Translation, ComparisonsOfNumbersStayOperators) {
   EXPECT_NE(anything.find("_L40gt( 2"), std::string::npos) << anything;
 }
 
-// An order whose operand may run a script (a field, a call), where a statement evaluates it
-// first, reads its operands into hidden locals and asks the runtime only once the flag is up: 5.1's
-// own "<" runs while no tag has an "lt" method. Elsewhere it asks the runtime at each order.
+// An order whose operand may run a script (a field, a call), the first of a condition, of a
+// statement's values or of a call statement's arguments (after an "and" or an "or" too), reads its
+// operands into hidden locals and asks the runtime only once the flag is up: 5.1's own "<" runs
+// while no tag has an "lt" method. Elsewhere (a local statement whose values read its names, a
+// method's call, a field's assignment, a callee and values before it that are more than four to
+// read first) it asks the runtime at each order.
 TEST(Lua40Translation, OrdersOfFieldsAndCallsAskTheRuntimeOnlyOnceTheFlagIsUp) {
   static const struct {
     const char* source;
@@ -2390,9 +2551,22 @@ TEST(Lua40Translation, OrdersOfFieldsAndCallsAskTheRuntimeOnlyOnceTheFlagIsUp) {
       {"repeat x = 1 until 5 <= t.n", true},
       {"function f(o) return o.n >= 5 end", true},
       {"v, w = not (t.n > 0) and 1, 2", true},
-      {"local v = t.n < 1", false},
-      {"if a and t.n < 1 then x = 1 end", false},
-      {"print(t.n < 1)", false},
+      {"local v = t.n < 1", true},
+      {"local v, w = f(), g() > 1", true},
+      {"if a and t.n < 1 then x = 1 end", true},
+      {"while a.b or t.n <= 1 do x = 1 end", true},
+      {"local v = t.n and 1 or t.n >= 2", true},
+      {"print(t.n < 1)", true},
+      {"print(a, b.c, t.n > 1)", true},
+      {"print(a.x, a.y, a.z, t.n < 1)", true},
+      {"if t.x >= 0 and t.x <= 10 then x = 1 end", true},
+      {"if a and b.c and f() < 1 then x = 1 end", true},
+      {"while t.x > 0 and t.y < 3 do t.x = 0 end", true},
+      {"print(a.x, a.y, a.z, a.w, t.n < 1)", false},
+      {"return x, f() >= 1", true},
+      {"local t = t.n < 1", false},
+      {"local v = not (t.n < 1)", true},
+      {"a:m(t.n < 1)", false},
       {"t.v = t.n < 1", false},
   };
   for (const auto& order : kOrders) {
@@ -2414,26 +2588,42 @@ TEST(Lua40Translation, OrdersOfFieldsAndCallsAskTheRuntimeOnlyOnceTheFlagIsUp) {
   }
 }
 
-// A closure with "%" upvalues made by a statement that reads nothing before them takes its
-// copies from hidden locals read first, where any other is made by a wrapping function's call.
+// A closure with "%" upvalues made by a statement that reads nothing before them, or only the
+// object whose field it is stored in, takes its copies from hidden locals read first, where any
+// other is made by a wrapping function's call. A "%" upvalue of a local that nothing assigns
+// after its declaration is the local itself, read by the closure as 5.1 reads it: no copy, no
+// wrapping call, wherever the closure is made; a local assigned anywhere in its function, or a
+// global, is copied.
 TEST(Lua40Translation, ClosuresTakeTheirCopiesWithoutACallWhereAStatementMakesThem) {
   static const struct {
     const char* source;
     bool call;
+    bool copies;
   } kClosures[] = {
-      {"function f(a) return a + %x end", false},
-      {"f = function(a) return a + %x end", false},
-      {"local f = function(a) return a + %x end", false},
-      {"function f(a, b) return a < %x end", false},
-      {"local x = function() return %x end", true},
-      {"t.f = function(a) return a + %x end", true},
-      {"function t.f(a) return a + %x end", true},
-      {"print(function(a) return a + %x end)", true},
+      {"function f(a) return a + %x end", false, true},
+      {"f = function(a) return a + %x end", false, true},
+      {"local f = function(a) return a + %x end", false, true},
+      {"function f(a, b) return a < %x end", false, true},
+      {"local x = function() return %x end", true, true},
+      {"t.f = function(a) return a + %x end", false, true},
+      {"function t.f(a) return a + %x end", false, true},
+      {"function T:f(a) return a + %x end", false, true},
+      {"t[1] = function(a) return a + %x end", true, true},
+      {"print(function(a) return a + %x end)", true, true},
+      {"local n = 1 local f = function(a) return a + %n end", false, false},
+      {"local n = 1 print(function(a) return a + %n end)", false, false},
+      {"local n = 1 t.f = function(a) return a + %n end", false, false},
+      {"function g(n) return function() return %n end end", false, false},
+      {"local n = 1 f = function(a) return a + %n end n = 2", false, true},
+      {"local n = 1 do n = 2 end print(function(a) return a + %n end)", true, true},
+      {"local n function n() end print(function() return %n end)", true, true},
+      {"local n = 1 print(function(a) return a + %n + %x end)", true, true},
   };
   for (const auto& closure : kClosures) {
     const std::string text =
         lua40::Translate(closure.source, lua40::ReturnCalls::kTailCalls).text;
-    EXPECT_EQ(text.find("(function( _L40u0 )") != std::string::npos, closure.call) << text;
+    EXPECT_EQ(text.find("(function( _L40u") != std::string::npos, closure.call) << text;
+    EXPECT_EQ(text.find("_L40u") != std::string::npos, closure.copies) << text;
   }
 }
 
