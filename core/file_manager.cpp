@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <utility>
 
 #include "core/bigfile/bigfile.h"
@@ -339,7 +340,12 @@ struct CFileManager::HandleRecord {
   }
 };
 
-CFileManager::CFileManager() = default;
+struct CFileManager::Locks {
+  std::mutex m_Table;
+  std::mutex m_Handle;
+};
+
+CFileManager::CFileManager() : m_Locks(std::make_unique<Locks>()) {}
 
 CFileManager::~CFileManager() { Reset(); }
 
@@ -363,7 +369,7 @@ const char* CFileManager::GetLanguageFolder() const { return kLanguageFolders[La
 
 int CFileManager::SetDiscDrive(int disc, std::string_view folder) {
   if (disc < 1 || disc > kDiscCount) return 0;
-  std::lock_guard lock(m_TableLock);
+  std::lock_guard lock(m_Locks->m_Table);
   if (!folder.empty()) {
     for (std::string& recorded : m_DiscFolders) {
       if (recorded == folder) recorded.clear();
@@ -394,7 +400,7 @@ bool CFileManager::SearchFolders(const std::string& base, const char* name,
 
 bool CFileManager::Init(const char* name) {
   CEngineInterface* engine = InstalledEngine();
-  std::lock_guard lock(m_TableLock);
+  std::lock_guard lock(m_Locks->m_Table);
   m_DevMode = engine != nullptr && engine->DevMode();
   if (m_DevMode) return true;
   if (name == nullptr || !m_Files.empty()) return false;
@@ -444,7 +450,7 @@ bool CFileManager::Init(const char* name) {
 }
 
 bool CFileManager::AddBigFile(const char* name, std::uint8_t disc, std::uint8_t installed) {
-  std::lock_guard lock(m_TableLock);
+  std::lock_guard lock(m_Locks->m_Table);
   return AddBigFileLocked(name, disc, installed);
 }
 
@@ -457,7 +463,7 @@ bool CFileManager::AddBigFileLocked(const char* name, std::uint8_t disc, std::ui
 }
 
 bool CFileManager::AddFile(const char* name, std::uint8_t location, std::uint8_t inArchive) {
-  std::lock_guard lock(m_TableLock);
+  std::lock_guard lock(m_Locks->m_Table);
   return AddFileLocked(name, location, inArchive);
 }
 
@@ -547,14 +553,14 @@ bool CFileManager::Locate(const char* name, bool slashes, LooseAttempt loose, En
 }
 
 std::uint32_t CFileManager::TakeHandle() {
-  std::unique_lock lock(m_HandleLock);
+  std::unique_lock lock(m_Locks->m_Handle);
   const std::uint32_t handle = m_NextHandle++;
   if (m_NextHandle == 0) m_NextHandle = 1;
   return handle;
 }
 
 CFileManager::RecordPtr CFileManager::FindRecord(std::uint32_t handle) const {
-  std::lock_guard lock(m_HandleLock);
+  std::lock_guard lock(m_Locks->m_Handle);
   const auto it = m_Handles.find(handle);
   return it == m_Handles.end() ? nullptr : it->second;
 }
@@ -570,12 +576,12 @@ bool CFileManager::Open(std::uint32_t& handle, const char* name, const char* mod
   };
   bool opened;
   {
-    std::lock_guard lock(m_TableLock);
+    std::lock_guard lock(m_Locks->m_Table);
     opened = m_DevMode ? SearchFolders(m_Root, name, loose) : Locate(name, true, loose, entry);
   }
   if (!opened) return false;
   record->m_Name = name;
-  std::unique_lock lock(m_HandleLock);
+  std::unique_lock lock(m_Locks->m_Handle);
   m_Handles.emplace(handle, std::move(record));
   return true;
 }
@@ -650,7 +656,7 @@ std::string CFileManager::NameOf(std::uint32_t handle) {
 void CFileManager::Close(std::uint32_t handle) {
   RecordPtr record;
   {
-    std::unique_lock lock(m_HandleLock);
+    std::unique_lock lock(m_Locks->m_Handle);
     const auto it = m_Handles.find(handle);
     if (it == m_Handles.end()) return;
     record = std::move(it->second);
@@ -669,7 +675,7 @@ bool CFileManager::FindFile(std::string& path, const char* name) {
     std::fclose(file);
     return true;
   };
-  std::lock_guard lock(m_TableLock);
+  std::lock_guard lock(m_Locks->m_Table);
   if (m_DevMode) return SearchFolders(m_Root, name, probe);
   const FileEntry* file = FindEntry(UpperCase(name, false));
   if (file == nullptr || file->m_InArchive != 0) return false;
@@ -693,7 +699,7 @@ std::unique_ptr<std::istream> CFileManager::OpenStream(const char* name, std::io
     stream = std::move(entryStream);
     return true;
   };
-  std::lock_guard lock(m_TableLock);
+  std::lock_guard lock(m_Locks->m_Table);
   if (m_DevMode) {
     SearchFolders(m_Root, name, loose);
   } else {
@@ -705,12 +711,12 @@ std::unique_ptr<std::istream> CFileManager::OpenStream(const char* name, std::io
 void CFileManager::Reset() {
   std::map<std::uint32_t, RecordPtr> records;
   {
-    std::unique_lock lock(m_HandleLock);
+    std::unique_lock lock(m_Locks->m_Handle);
     records.swap(m_Handles);
     m_NextHandle = 1;
   }
   records.clear();  // closes every file and archive entry
-  std::lock_guard lock(m_TableLock);
+  std::lock_guard lock(m_Locks->m_Table);
   for (std::string& folder : m_DiscFolders) folder.clear();
   m_Files.clear();
   for (ArchiveTable& table : m_Archives) table.clear();

@@ -19,7 +19,6 @@
 #include <istream>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -152,11 +151,14 @@ class CFileManager {
   RecordPtr FindRecord(std::uint32_t handle) const;
   std::uint32_t TakeHandle();
 
+  // The two locks below, kept out of this header so that its includers do not take <mutex>.
+  struct Locks;
+
+  std::unique_ptr<Locks> m_Locks;
   std::string m_Root;
   std::string m_DataFolder;
-  // The description's tables, the archives and the discs; taken by every open, so that a
-  // reader thread may open files too.
-  mutable std::mutex m_TableLock;
+  // The description's tables, the archives and the discs: under the table lock, taken by every
+  // open, so that a reader thread may open files too.
   std::map<std::string, FileEntry> m_Files;
   std::array<ArchiveTable, kDiscCount> m_Archives;
   std::shared_ptr<CBigFile> m_PatchArchive;
@@ -166,10 +168,9 @@ class CFileManager {
   std::int32_t m_Language = 0;
 
   // A reader thread (the sound refill) looks handles up while the main thread opens and closes
-  // others. Records are shared, so one closed under a running read is freed after the read. The
-  // lock is held for a lookup alone, never across a read: a plain mutex costs a small read far
-  // less than a shared one.
-  mutable std::mutex m_HandleLock;
+  // others, under the handle lock. Records are shared, so one closed under a running read is
+  // freed after the read. The lock is held for a lookup alone, never across a read: a plain mutex
+  // costs a small read far less than a shared one.
   std::map<std::uint32_t, RecordPtr> m_Handles;
   std::uint32_t m_NextHandle = 1;
 };

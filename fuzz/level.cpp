@@ -27,6 +27,7 @@
 #include "world/scene.h"
 #include "world/spw_item.h"
 #include "world/view_item.h"
+#include "world/view_item_record.h"
 #include "world/warp_item.h"
 #include "world/zone_item.h"
 

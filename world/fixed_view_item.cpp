@@ -7,6 +7,7 @@
 #include "framework/directdraw_window.h"
 #include "framework/log.h"
 #include "world/decor.h"
+#include "world/fixed_view_item_record.h"
 #include "world/scene.h"
 
 bool CFixedViewItem::Create(const char* name, const char* picture, float x, float y, float width,

@@ -10,13 +10,8 @@
 
 class CFixedViewItem : public CSceneItem {
  public:
-  // The loader structure of a "CFixedViewItem" payload: name, picture file and a third text
-  // that nothing reads.
-  struct LoadedRecord {
-    std::string m_Name;
-    std::string m_Picture;
-    std::string m_Unused;
-  };
+  // In world/fixed_view_item_record.h: only the loader and the code that reads a record include it.
+  struct LoadedRecord;
   static constexpr std::int32_t kCursor = 8;
 
   CFixedViewItem() : CSceneItem(kItemFixedView) {}

@@ -15,6 +15,7 @@
 #include "world/frame_database.h"
 #include "world/scene.h"
 #include "world/sprite_anim_sounds.h"
+#include "world/spw_item_record.h"
 #include "world/warp_item.h"
 
 bool CSpwItem::s_Enabled = true;

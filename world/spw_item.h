@@ -75,21 +75,9 @@ struct SpwTransition {
 
 using SpwTransitionList = std::list<SpwTransition>;
 
-// The loaded record of a "CSpwItem" payload, owned by the scene's item record.
-struct SpwItemLoadData {
-  SpwItemLoadData() = default;
-  ~SpwItemLoadData();
-  SpwItemLoadData(const SpwItemLoadData&) = delete;
-  SpwItemLoadData& operator=(const SpwItemLoadData&) = delete;
-
-  std::string m_Name;
-  std::string m_File;
-  SpwAnimMap m_Animations;
-  std::string m_InitialAnimation;
-  bool m_Interactive = false;
-  std::int32_t m_Behaviour = 0;
-  SpwTransitionList m_Transitions;
-};
+// The loaded record of a "CSpwItem" payload (world/spw_item_record.h, which only the loader and
+// the code that reads a record include).
+struct SpwItemLoadData;
 
 class CSpwItem : public CItem {
  public:

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/level_file_reader.h"
+#include "world/view_item_record.h"
 
 bool CViewItem::Create(const char* name, const LoadedRecord* payload) {
   if (payload == nullptr || !Init(name, 0, 0, 0, 0)) return false;

@@ -5,20 +5,12 @@
 #include <cstdint>
 #include <string>
 
-#include "render3d/quaternion.h"
-#include "render3d/vector.h"
 #include "ui/item.h"
 
 class CViewItem : public CItem {
  public:
-  // The loader structure of a "CViewItem" payload: name, orientation x, y, z, w, position x, y,
-  // z and field of view (radians), little-endian floats.
-  struct LoadedRecord {
-    std::string m_Name;
-    CQuaternion m_Orientation;
-    C3DVector m_Position;
-    float m_Fov = 0.0f;
-  };
+  // In world/view_item_record.h: only the loader and the code that reads a record include it.
+  struct LoadedRecord;
 
   CViewItem() : CItem(kItemView) {}
 

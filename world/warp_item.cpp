@@ -27,6 +27,7 @@
 #include "world/decor.h"
 #include "world/jp6_loader.h"
 #include "world/scene.h"
+#include "world/warp_item_record.h"
 
 namespace {
 

@@ -174,11 +174,8 @@ class CWarpItem : public CSceneItem {
   // Fresh statics (tests).
   static void ResetStatics();
 
-  // The loader structure of a payload: the item name and the JP6 file name.
-  struct LoadedRecord {
-    std::string m_Name;
-    std::string m_File;
-  };
+  // In world/warp_item_record.h: only the loader and the code that reads a record include it.
+  struct LoadedRecord;
 
  private:
   void Select(std::uint32_t cursor);

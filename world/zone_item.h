@@ -6,7 +6,6 @@
 // The zone keeps no hover state of its own: enter and leave follow from the engine's hover claim
 // and previous hover, which the scene shifts every frame. It points into its loader structure,
 // which the scene's item record owns and which outlives it.
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -15,19 +14,8 @@
 
 class CZoneItem : public CItem {
  public:
-  // The loader structure of a "CZoneItem" payload: name, 12 floats (P0 to P3), destination
-  // decor, scene and view, the transition flag byte and, only when it is set, the movie and the
-  // approach view.
-  struct LoadedRecord {
-    std::string m_Name;
-    std::array<C3DVector, 4> m_Quad;
-    std::string m_Decor;
-    std::string m_Scene;
-    std::string m_View;
-    std::uint8_t m_Transition = 0;
-    std::string m_Video;
-    std::string m_ApproachView;
-  };
+  // In world/zone_item_record.h: only the loader and the code that reads a record include it.
+  struct LoadedRecord;
   static constexpr std::int32_t kCursor = 9;
 
   CZoneItem() : CItem(kItemZone) {}

@@ -30,6 +30,7 @@
 #include "world/sound_set.h"
 #include "world/view_item.h"
 #include "world/zone_item.h"
+#include "world/zone_item_record.h"
 
 namespace {
 

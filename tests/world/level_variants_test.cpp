@@ -28,14 +28,19 @@
 #include "tools/level_writer.h"
 #include "world/decor.h"
 #include "world/fixed_view_item.h"
+#include "world/fixed_view_item_record.h"
 #include "world/level.h"
 #include "world/scene.h"
 #include "world/sound_set.h"
 #include "world/sprite_anim_sounds.h"
 #include "world/spw_item.h"
+#include "world/spw_item_record.h"
 #include "world/view_item.h"
+#include "world/view_item_record.h"
 #include "world/warp_item.h"
+#include "world/warp_item_record.h"
 #include "world/zone_item.h"
+#include "world/zone_item_record.h"
 
 #ifdef QZR_DEMO_DIR
 

@@ -14,6 +14,7 @@
 #include "support/core_test_peer.h"
 #include "tools/db_writer.h"
 #include "world/sprite_anim_sounds.h"
+#include "world/spw_item_record.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "ui/sprite_fixture.h"
 #include "world/fixed_view_item.h"
 #include "world/scene.h"
+#include "world/view_item_record.h"
 
 namespace {
 

@@ -29,6 +29,7 @@
 #include "world/jp6_loader.h"
 #include "world/scene.h"
 #include "world/view_item.h"
+#include "world/warp_item_record.h"
 #include "world/zone_item.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include "world/sound_set.h"
 #include "world/spw_anim.h"
 #include "world/spw_item.h"
+#include "world/spw_item_record.h"
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include "world/scene.h"
 #include "world/scene_item.h"
 #include "world/warp_item.h"
+#include "world/zone_item_record.h"
 
 namespace {
 
