@@ -14,6 +14,8 @@ function(qzr_library name)
   endif()
   if(ARG_SHARED)
     add_library(${name} SHARED ${sources})
+    # A tool's stamp (QzrDataRule) hashes the shared libraries with the tool.
+    set_property(GLOBAL APPEND PROPERTY QZR_SHARED_LIBRARIES ${name})
   else()
     add_library(${name} STATIC ${sources})
   endif()

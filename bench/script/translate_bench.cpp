@@ -1,6 +1,7 @@
 // Translating 200 KB of Lua 4.0 script against compiling the translated text with
 // luaL_loadbuffer, the work every script load does after the translation; and the step that
-// keeps the frames of "return f()" (dump, rewrite, load back) against that compilation.
+// keeps the frames of "return f()" (dump, rewrite, load back) against that compilation; and a
+// long chain in a loop against the same chain outside one.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -98,6 +99,31 @@ void BM_TranslateOverCompile(benchmark::State& state) {
                                            std::chrono::duration<double>(translate).count();
 }
 BENCHMARK(BM_TranslateOverCompile)->Unit(benchmark::kMillisecond);
+
+// A long arithmetic chain in a loop, whose statements are walked for whether they run a script,
+// against the same chain outside any loop, in turn in every iteration: loop_chain_over_plain
+// near 1 means the walk costs as the chain's length does, not as its square.
+void BM_LoopChainOverPlainChain(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  std::string chain = "1";
+  for (int i = 0; i < 20000; ++i) chain += " + 1";
+  const std::string plain = "function f(a, b) local x = 0 x = " + chain + " end";
+  const std::string loop =
+      "function f(a, b) local x = 0 while x < 0 do if a < b then x = " + chain + " end end end";
+  Clock::duration inLoop{};
+  Clock::duration outside{};
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    benchmark::DoNotOptimize(lua40::Translate(loop).text.data());
+    const auto t1 = Clock::now();
+    benchmark::DoNotOptimize(lua40::Translate(plain).text.data());
+    inLoop += t1 - t0;
+    outside += Clock::now() - t1;
+  }
+  state.counters["loop_chain_over_plain"] = std::chrono::duration<double>(inLoop).count() /
+                                            std::chrono::duration<double>(outside).count();
+}
+BENCHMARK(BM_LoopChainOverPlainChain)->Unit(benchmark::kMillisecond);
 
 // The thread's own processor time, in seconds.
 double ThreadSeconds() {

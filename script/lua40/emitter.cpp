@@ -593,8 +593,11 @@ class Emitter {
   }
 
   // Left operands, which the parser reads in loops without nesting, are walked in a loop; the
-  // right ones nest only as deep as the parser lets them.
+  // right ones nest only as deep as the parser lets them. Once an arithmetic node's operands are
+  // numbers, so are those of the arithmetic below it on the left (through parentheses and minus
+  // signs): they are not asked again, which would walk a long chain once for each of its nodes.
   static void Walk(const Expr* e, Reach& reach) {
+    bool numbers = false;
     while (!reach.runsScript) {
       switch (e->kind) {
         case ExprKind::kNil:
@@ -604,24 +607,31 @@ class Emitter {
         case ExprKind::kUpvalue:
           return;
         case ExprKind::kParen:
+          e = e->a;
+          continue;
         case ExprKind::kNot:
+          numbers = false;
           e = e->a;
           continue;
         case ExprKind::kMinus:
-          reach.runsScript = ArithmeticMayAskMethod(e);
+          reach.runsScript = !numbers && ArithmeticMayAskMethod(e);
+          numbers = true;
           e = e->a;
           continue;
-        case ExprKind::kBinary:
+        case ExprKind::kBinary: {
           if (IsFlaggedOrder(e)) {
             reach.orders = true;
             return;
           }
-          reach.runsScript = e->op == BinaryOp::kConcat ||
-                             (IsOrder(e->op) && OrderMayAskMethod(e->a, e->b)) ||
-                             (IsArithmetic(e->op) && ArithmeticMayAskMethod(e));
+          const bool sum = IsArithmetic(e->op) && e->op != BinaryOp::kPow;
+          reach.runsScript =
+              e->op == BinaryOp::kConcat || (IsOrder(e->op) && OrderMayAskMethod(e->a, e->b)) ||
+              (IsArithmetic(e->op) && !(numbers && sum) && ArithmeticMayAskMethod(e));
+          numbers = sum;
           Walk(e->b, reach);
           e = e->a;
           continue;
+        }
         default:
           reach.runsScript = true;
           return;

@@ -192,17 +192,37 @@ class PageSweepTest : public paneltest::PanelTest {
   std::int32_t m_FirstHandle = 0;
 };
 
-TEST_F(PageSweepTest, EveryPageOpensAndClosesWhileItsScriptsActOnWhatIsBeingMade) {
-  for (const PageRow& row : PageTable()) {
-    for (const int every : kEvery) {
-      for (const Action& action : kActions) {
-        SCOPED_TRACE(std::string(row.m_Key) + ", every " + std::to_string(every) + ": " +
-                     action.name);
-        Sweep(every, action, [&] { OpenAndRun(row.m_Key); });
-      }
+// One page a case, so that the program's shards share the pages.
+class EveryPageSweepTest : public PageSweepTest,
+                           public testing::WithParamInterface<const PageRow*> {};
+
+TEST_P(EveryPageSweepTest, OpensAndClosesWhileItsScriptsActOnWhatIsBeingMade) {
+  const PageRow& row = *GetParam();
+  for (const int every : kEvery) {
+    for (const Action& action : kActions) {
+      SCOPED_TRACE(std::string(row.m_Key) + ", every " + std::to_string(every) + ": " +
+                   action.name);
+      Sweep(every, action, [&] { OpenAndRun(row.m_Key); });
     }
   }
 }
+
+std::vector<const PageRow*> EveryPage() {
+  std::vector<const PageRow*> rows;
+  for (const PageRow& row : PageTable()) rows.push_back(&row);
+  return rows;
+}
+
+// The page's key, its other characters as underscores.
+std::string PageName(const testing::TestParamInfo<const PageRow*>& info) {
+  std::string name = info.param->m_Key;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, EveryPageSweepTest, testing::ValuesIn(EveryPage()), PageName);
 
 TEST_F(PageSweepTest, TheMenuPageTakesScriptsReloadsAndOpensWhileItsScriptsActOnIt) {
   for (const int every : kEvery) {

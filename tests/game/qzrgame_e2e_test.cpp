@@ -966,6 +966,15 @@ class DemoPlacesTest : public GameProgramTest {
   }
 };
 
+// A test whose table's cases each run the game: one case a test (the parameter, the case's index
+// in the table), so that the program's shards share the table.
+class DemoPlacesCaseTest : public DemoPlacesTest,
+                           public testing::WithParamInterface<std::size_t> {};
+INSTANTIATE_TEST_SUITE_P(Cases, DemoPlacesCaseTest, testing::Range(std::size_t{0}, std::size_t{3}));
+class DemoPlacesFourCaseTest : public DemoPlacesCaseTest {};
+INSTANTIATE_TEST_SUITE_P(Cases, DemoPlacesFourCaseTest,
+                         testing::Range(std::size_t{0}, std::size_t{4}));
+
 // New game enters the hall facing the door. A second in the left margin brings the door from the
 // centre to the right, where the click finds it and leads to the garden, whose view ahead shows
 // its flower bed.
@@ -1401,7 +1410,7 @@ TEST_F(DemoPlacesTest, AnObjectUsedOnAZoneIsTheZoneScriptsToTake) {
 // nothing waits for a later click: the menu key and Resume go back to the place, from the credits
 // opened under a button held through the menu key as from the debug page, and no page opens
 // again.
-TEST_F(DemoPlacesTest, AnObjectTheInterfaceTakesOnAZoneIsNotUsedThereToo) {
+TEST_P(DemoPlacesFourCaseTest, AnObjectTheInterfaceTakesOnAZoneIsNotUsedThereToo) {
   // Takes the object out of its box with the panel open, then drops it at `at` with a press
   // held `held` milliseconds.
   const auto dropFromBox = [](std::int32_t box, const char* at, const char* held) {
@@ -1464,7 +1473,9 @@ TEST_F(DemoPlacesTest, AnObjectTheInterfaceTakesOnAZoneIsNotUsedThereToo) {
   };
   // No printer can be reached: the book prints to PDF files.
   ::setenv("CUPS_SERVER", (m_Dir.path() / "no-cups.sock").c_str(), 1);
-  for (const Case& c : cases) {
+  ASSERT_EQ(std::size(cases), 4u);  // the suite's cases
+  {
+    const Case& c = cases[GetParam()];
     SCOPED_TRACE(c.name);
     Fresh();
     GameRun run;
@@ -1629,7 +1640,7 @@ TEST_F(DemoPlacesTest, LeavingTheViewfinderTellsItsScriptsAtTheirTeardownAndDele
 // What the menu key does where PLAYING.md says: during a voice line nothing (the line keeps it;
 // Space skips the line), on a puzzle page the page closes for the main menu, and the credits the
 // scroll opened end on the main menu too; from either menu Resume goes back to the place.
-TEST_F(DemoPlacesTest, TheMenuKeyDuringALineOnAPageAndAfterTheCredits) {
+TEST_P(DemoPlacesCaseTest, TheMenuKeyDuringALineOnAPageAndAfterTheCredits) {
   const std::string resume = "move 400 364\nclick left\nwait 1500\n";
   const auto red = [](std::uint32_t p) { return Red(p) > 0xA0 && Green(p) < 0x50; };
   struct Case {
@@ -1673,7 +1684,9 @@ TEST_F(DemoPlacesTest, TheMenuKeyDuringALineOnAPageAndAfterTheCredits) {
        {"Credits open", "Hall Initialize"},
        [&red](const std::vector<std::uint32_t>& pixels) { return red(pixels[280 * 800 + 430]); }},
   };
-  for (const Case& c : cases) {
+  ASSERT_EQ(std::size(cases), 3u);  // the suite's cases
+  {
+    const Case& c = cases[GetParam()];
     SCOPED_TRACE(c.name);
     Fresh();
     // A line that plays through the menu key.
@@ -1694,7 +1707,7 @@ TEST_F(DemoPlacesTest, TheMenuKeyDuringALineOnAPageAndAfterTheCredits) {
 // The desk shows a frame where each of its zones is, and over a zone the pointer is the zone
 // cursor (a green ring), elsewhere the arrow; so does the viewfinder's right-turn zone, which
 // asks the sprites' slot 10.
-TEST_F(DemoPlacesTest, OverAZoneOfTheDeskThePointerIsTheZoneCursor) {
+TEST_P(DemoPlacesCaseTest, OverAZoneOfTheDeskThePointerIsTheZoneCursor) {
   constexpr std::uint32_t kZoneGreen = 0x3CDC78;
   const std::string toViewfinder =
       "move 401 300\nwait 500\nclick left\nwait 1500\nmove 400 301\nwait 500\nclick left\n"
@@ -1710,7 +1723,9 @@ TEST_F(DemoPlacesTest, OverAZoneOfTheDeskThePointerIsTheZoneCursor) {
       {"over the viewfinder's stand", "", "400 300", 400, 300, true, true},
       {"over the bare desk", "", "700 150", 700, 150, false, true},
       {"over the viewfinder's right turn", toViewfinder, "720 300", 720, 300, true, false}};
-  for (const Case& c : cases) {
+  ASSERT_EQ(std::size(cases), 3u);  // the suite's cases
+  {
+    const Case& c = cases[GetParam()];
     SCOPED_TRACE(c.name);
     Fresh();
     GameRun run;

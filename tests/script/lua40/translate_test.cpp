@@ -2887,6 +2887,35 @@ TEST_F(Lua40State, LoopsReadTheOrderFlagOnceOnlyWhereNoScriptRuns) {
   EXPECT_EQ(m_Status, 0);
 }
 
+// Arithmetic in a loop runs no script only where every operand is a number: a text or a "^"
+// anywhere in a chain, under parentheses and minus signs or not, makes the loop read the flag at
+// each order. The chain is walked once, not once for each of its nodes.
+TEST(Lua40Translation, ArithmeticChainsInALoopHoistTheFlagOnlyOverNumbers) {
+  static const struct {
+    const char* chain;
+    bool once;  // the loop reads the flag once
+  } kChains[] = {
+      {"1 + 2 * 3 - 4 / n + 5", true},
+      {"-(-(1 + n) + 3) * 2 - 4", true},
+      {"((n + 1) + 2) + 3 + 4", true},
+      {"s + 1 + 2 + 3 + 4", false},
+      {"1 + 2 + 3 + 4 + s", false},
+      {"1 + 2 * s + 3 + 4", false},
+      {"-(-(s + 1) + 3) * 2 - 4", false},
+      {"((s + 1) + 2) + 3 + 4", false},
+      {"(1 ^ 2) + 3 + 4", false},
+      {"1 + 2 ^ 3 + 4", false},
+  };
+  for (const auto& c : kChains) {
+    const std::string source = std::string("function f(a, b) local n, m, s = 0, 0, '1' ") +
+                               "while n < 3 do if a < b then m = " + c.chain +
+                               " end n = n + 1 end return m end";
+    const lua40::Translation translation = lua40::Translate(source, lua40::ReturnCalls::kWrapped);
+    ASSERT_TRUE(translation.ok) << source;
+    EXPECT_EQ(translation.text.find("_L40x") != std::string::npos, c.once) << translation.text;
+  }
+}
+
 // A function that runs no script but its orders' "lt" methods is written twice where the loader
 // maps lines back: a checking copy and a plain one that reads no flag, its closure made of
 // either as the flag stands, the plain one holding a third copy for the runtime to build. Any
