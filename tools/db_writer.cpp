@@ -209,7 +209,7 @@ std::string BuildDb(const DbFile& file) {
 DbTable DbManyEntries(std::size_t count, const std::string& record) {
   DbTable entries;
   entries.reserve(count);
-  char key[16];
+  char key[24];
   for (std::size_t i = 0; i < count; ++i) {
     std::snprintf(key, sizeof key, "k%07zu", i);
     entries.emplace_back(key, record);

@@ -19,8 +19,6 @@ using platform::unaligned::Store;
 
 namespace {
 
-// Bytes of the body's head: flags, count and the one frame offset.
-constexpr std::size_t kHeadBytes = 12;
 constexpr std::size_t kPaletteBytes = 4 * kPaletteEntries;
 
 // Appends to a block of known capacity; once a write would not fit, nothing more is written.

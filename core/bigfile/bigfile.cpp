@@ -44,7 +44,6 @@ constexpr std::uint64_t kComparisonsPerEntry = 256;
 
 // The smallest entry: a name length and flags.
 constexpr std::uint64_t kMinEntrySize = 8;
-constexpr std::int64_t kRecordSize = 12;
 
 int FoldCase(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 

@@ -568,7 +568,7 @@ void Levels(CCorpus& corpus) {
     return std::string{char(1 + i % 255), char(1 + i / 255)};
   };
   LevelFixture decors{"Decors", {}, {}};
-  for (std::size_t i = 0; i < 14000; ++i) decors.decors.push_back(DecorFixture{apart(i)});
+  for (std::size_t i = 0; i < 14000; ++i) decors.decors.push_back(DecorFixture{apart(i), {}, {}, {}, {}});
   corpus.Add("level", "costliest_decors", BuildLevel(decors));
   DecorFixture scenes;
   scenes.name = "d";

@@ -283,7 +283,9 @@ TEST_F(CoreConfigTest, ARefusedWriteSaysWhyInOneLanguage) {
               "Erreur( CCore \\ SetConfigString ) : Erreur ecriture [OPTION] nVolume dans " +
                   path.string() + " : " + c.why +
                   "; le jeu garde la nouvelle valeur jusqu'a sa fin !\n");
-    if (c.file) EXPECT_TRUE(ReadFile(path) == *c.file);
+    if (c.file) {
+      EXPECT_TRUE(ReadFile(path) == *c.file);
+    }
     // The run goes on with the value as it was set, in the callers' buffer of 259 characters.
     std::string text;
     EXPECT_TRUE(core->GetOption("nVolume", text));

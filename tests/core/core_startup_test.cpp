@@ -225,7 +225,9 @@ TEST_F(StartupTest, EachFailingStepLogsItsLineAndStops) {
     // The game data's steps are reported by their messages alone.
     std::istringstream lines(Log());
     for (std::string line; c.alone && std::getline(lines, line);) {
-      if (line.find("Erreur") != std::string::npos) EXPECT_EQ(line + "\n", c.line);
+      if (line.find("Erreur") != std::string::npos) {
+        EXPECT_EQ(line + "\n", c.line);
+      }
     }
     EXPECT_FALSE(m_Log.Has(c.notReached));
     EXPECT_EQ(CCoreTestPeer::Created(core), c.answer);

@@ -452,7 +452,9 @@ TEST_F(HandleTest, WritingModesReadBackWhatTheirModeAllows) {
     char buffer[16] = {};
     const std::uint32_t got = m_Files.Read(handle, buffer, sizeof buffer);
     EXPECT_EQ(std::string(buffer, got), c.readBack);
-    if (c.mode[0] == 'w') EXPECT_EQ(ReadFile(file), "old");  // not yet in place
+    if (c.mode[0] == 'w') {
+      EXPECT_EQ(ReadFile(file), "old");  // not yet in place
+    }
     m_Files.Close(handle);
     EXPECT_EQ(ReadFile(file), c.closed);
   }

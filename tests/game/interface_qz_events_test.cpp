@@ -838,7 +838,9 @@ TEST_F(InterfaceEventsTest, APressTheInterfaceTakesIsConsumedBeforeTheSceneAndTh
     }
     ui.SetDraggedItem(nullptr);
     if (ui.FindInventoryItem("jetp") != nullptr) ui.RemoveInventoryItem("jetp");
-    if (ui.FindInventoryItem("key") == nullptr) ASSERT_TRUE(ui.AddInventoryItemByName("key"));
+    if (ui.FindInventoryItem("key") == nullptr) {
+      ASSERT_TRUE(ui.AddInventoryItemByName("key"));
+    }
     if (zone != nullptr) {
       ui.GetRoot()->RemoveWidget(zone);
       Retire(zone);

@@ -133,7 +133,9 @@ TEST(PngWriter, WhatStandsAtTheNameIsNeverWrittenThroughOrWaitedOn) {
     const bool regular = std::filesystem::is_regular_file(std::filesystem::symlink_status(shot));
     EXPECT_EQ(regular, !folder);
     std::vector<std::uint32_t> pixels;
-    if (regular) EXPECT_TRUE(platform::ReadPng(shot.string(), &pixels, nullptr, nullptr));
+    if (regular) {
+      EXPECT_TRUE(platform::ReadPng(shot.string(), &pixels, nullptr, nullptr));
+    }
     EXPECT_EQ(testsupport::FolderNames(dir.path()),
               (std::vector<std::string>{"shot.png", "victim.txt"}));
   }

@@ -134,7 +134,9 @@ TEST_F(LevelTest, LevelFiles) {
     m_Debugger.clear();
     EXPECT_EQ(Load(test.bytes), test.read);
     // An empty file is a level like any other: nothing says more of it.
-    if (test.bytes.empty()) EXPECT_EQ(Log(), "");
+    if (test.bytes.empty()) {
+      EXPECT_EQ(Log(), "");
+    }
     ASSERT_NE(m_Level, nullptr);
     EXPECT_EQ(m_Name, test.name);
     EXPECT_EQ(m_Level->Decors().size(), test.decors);

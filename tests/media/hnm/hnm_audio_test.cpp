@@ -421,7 +421,9 @@ TEST_F(HnmAudio, ASlowTimingPlaysAtItsRateWithTheSoundOfItsFrames) {
     ASSERT_EQ(OpenAndPlay(movie), c.played);
     EXPECT_FLOAT_EQ(m_Player.GetFramesPerSecond(), 200.0f / c.timing);
     EXPECT_EQ(m_Player.HasSound(), c.played == kHnmOk);
-    if (c.played == kHnmOk) EXPECT_EQ(m_Player.GetSoundBytesPerFrame(), c.bytesPerFrame);
+    if (c.played == kHnmOk) {
+      EXPECT_EQ(m_Player.GetSoundBytesPerFrame(), c.bytesPerFrame);
+    }
     EXPECT_TRUE(m_Player.IsRunning());
     m_Player.Close();
   }
