@@ -385,11 +385,11 @@ bool CCore::CreateWindow() {
     platform::SetWindowStyle(m_WindowHandle,
                              platform::GetWindowStyle(m_WindowHandle) | platform::WS_SYSMENU);
   }
-  if (m_FullScreen) platform::ShowSystemCursor(false);
+  if (facts.m_FullScreen) platform::ShowSystemCursor(false);
   services.ClearWindow(m_Window, 0);
   m_ApplicationActive = true;
 
-  if (!m_FullScreen) {
+  if (!facts.m_FullScreen) {
     const std::uint32_t depth = facts.m_ScreenFormat.m_BitsPerPixel;
     if (depth == 15 || depth == 16) SetOption(kUse32BitsScreenOption, "0");
     if (depth == 32) SetOption(kUse32BitsScreenOption, "1");

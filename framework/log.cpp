@@ -29,22 +29,51 @@ constexpr std::size_t kMessageBufferSize = 65536;
 // run take a few hundred kilobytes. The debugger output still gets every line.
 constexpr std::uint64_t kLogFileCeilingBytes = std::uint64_t{64} << 20;
 
+// The lock every game from the folder takes to write a line, kept in the file beside the log:
+// mapped at the first line, as a line is written often; the lock file's own lock stands in where
+// the mapped one cannot be had (the file cannot be written or mapped, or was cut short under the
+// map).
+class LineLock {
+ public:
+  // Takes the lock under which a game measures the file and appends to it, as one step for
+  // every game from the folder. False when another game keeps it past the wait (a game stopped
+  // in a debugger there): the line is left out of the file, since that game may still append
+  // what it measured, and the lines after it only try the lock until it is had. Where no lock
+  // file can be opened (a folder the game cannot write to, something else at its name), no game
+  // can take it, and the line is written without it.
+  bool Lock(const std::string& logPath);
+  void Unlock() {
+    m_Mapped.Release();
+    m_File.Release();
+  }
+  void Close() {
+    m_Mapped.Close();
+    m_File.Close();
+    m_Tried = false;
+    m_MapWaitedOut = false;
+    m_KeptElsewhere = false;
+  }
+
+ private:
+  bool Kept(bool held);
+  bool Map(const std::string& logPath);
+
+  platform::MappedLock m_Mapped;
+  platform::KeptFileLock m_File;
+  bool m_Tried = false;
+  bool m_MapWaitedOut = false;  // the map was not made: the file's own lock was kept
+  // Another game kept the lock past the wait: until it is had again, lines only try it.
+  bool m_KeptElsewhere = false;
+};
+
 struct LogState {
   std::mutex mutex;
   bool fileOutput = true;
   bool debuggerOutput = true;
   std::string path;
   platform::FileLock fileLock;  // held while this process writes the file
-  // The lock every game from the folder takes to write a line, kept in the file beside the log:
-  // mapped at the first line, as a line is written often.
-  platform::MappedLock lineLock;
-  bool lineLockTried = false;
-  bool lineLockMapWaitedOut = false;  // the map was not made: the file's own lock was kept
-  // The lock file's own lock, which stands in where the mapped one cannot be had (the file
-  // cannot be written or mapped, or was cut short under the map).
-  platform::KeptFileLock fileLineLock;
-  // Another game kept the line lock past the wait: until it is had again, lines only try it.
-  bool lineLockKeptElsewhere = false;
+  // The lock every game from the folder takes to write a line.
+  LineLock lineLock;
   // The file, opened at the first line and kept open, as a line is written often.
   platform::AppendedFile file;
   // The file was past the lines' room when last measured: lines only check that it still is.
@@ -119,56 +148,43 @@ namespace {
 
 std::atomic<bool> g_TraceSwitch{false};
 
-// Takes the lock under which a game measures the file and appends to it, as one step for every
-// game from the folder. False when another game keeps it past the wait (a game stopped in a
-// debugger there): the line is left out of the file, since that game may still append what it
-// measured, and the lines after it only try the lock until it is had. Where no lock file can be
-// opened (a folder the game cannot write to, something else at its name), no game can take it,
-// and the line is written without it.
-bool LockForLine(LogState& log) {
-  const auto kept = [&](bool held) {
-    if (held) {
-      log.lineLockKeptElsewhere = false;
-      return true;
-    }
-    log.lineLockKeptElsewhere = errno == ETIMEDOUT || errno == EWOULDBLOCK || errno == EAGAIN;
-    return false;
-  };
-  // Another that holds the file's own lock past the wait while the map is made keeps the lock;
-  // the map is tried again once that lock is had.
-  const auto map = [&] {
-    log.lineLockTried = true;
-    log.lineLockMapWaitedOut = false;
-    if (log.lineLock.Open(log.path + ".lock")) return true;
-    log.lineLockMapWaitedOut = errno == ETIMEDOUT;
-    log.lineLockKeptElsewhere = log.lineLockMapWaitedOut;
-    return false;
-  };
-  if (!log.lineLockTried) map();
-  if (log.lineLock.IsOpen()) {
-    bool held = kept(log.lineLockKeptElsewhere ? log.lineLock.Take() : log.lineLock.Wait());
-    if (log.lineLock.Lost()) {
-      // Cut short under the map: written and mapped again, as the next game to open it does, so
-      // that the games from the folder go on sharing one lock.
-      log.lineLock.Close();
-      held = map() && kept(log.lineLock.Wait());
-    }
-    if (held) return true;
-    if (log.lineLockKeptElsewhere) return false;
-    // Refused for a reason of its own: the file's own lock from now.
-    log.lineLock.Close();
-  }
-  if (!log.fileLineLock.IsOpen() && !log.fileLineLock.Open(log.path + ".lock")) return true;
-  if (kept(log.lineLockKeptElsewhere ? log.fileLineLock.Take() : log.fileLineLock.Wait())) {
-    log.lineLockTried = !log.lineLockMapWaitedOut;
-    return true;
-  }
-  return !log.lineLockKeptElsewhere;
+bool LineLock::Kept(bool held) {
+  m_KeptElsewhere = !held && (errno == ETIMEDOUT || errno == EWOULDBLOCK || errno == EAGAIN);
+  return held;
 }
 
-void UnlockForLine(LogState& log) {
-  log.lineLock.Release();
-  log.fileLineLock.Release();
+// Another that holds the file's own lock past the wait while the map is made keeps the lock;
+// the map is tried again once that lock is had.
+bool LineLock::Map(const std::string& logPath) {
+  m_Tried = true;
+  m_MapWaitedOut = false;
+  if (m_Mapped.Open(logPath + ".lock")) return true;
+  m_MapWaitedOut = errno == ETIMEDOUT;
+  m_KeptElsewhere = m_MapWaitedOut;
+  return false;
+}
+
+bool LineLock::Lock(const std::string& logPath) {
+  if (!m_Tried) Map(logPath);
+  if (m_Mapped.IsOpen()) {
+    bool held = Kept(m_KeptElsewhere ? m_Mapped.Take() : m_Mapped.Wait());
+    if (m_Mapped.Lost()) {
+      // Cut short under the map: written and mapped again, as the next game to open it does, so
+      // that the games from the folder go on sharing one lock.
+      m_Mapped.Close();
+      held = Map(logPath) && Kept(m_Mapped.Wait());
+    }
+    if (held) return true;
+    if (m_KeptElsewhere) return false;
+    // Refused for a reason of its own: the file's own lock from now.
+    m_Mapped.Close();
+  }
+  if (!m_File.IsOpen() && !m_File.Open(logPath + ".lock")) return true;
+  if (Kept(m_KeptElsewhere ? m_File.Take() : m_File.Wait())) {
+    m_Tried = !m_MapWaitedOut;
+    return true;
+  }
+  return !m_KeptElsewhere;
 }
 
 // `line` ends with its newline.
@@ -181,7 +197,7 @@ void AppendLine(LogState& log, std::string_view line) {
     if (size && *size > room) return;
     log.fileFull = false;
   }
-  if (!LockForLine(log)) return;
+  if (!log.lineLock.Lock(log.path)) return;
   // Measured under the lock, as another game may write the file too.
   if (const std::optional<std::uint64_t> size = log.file.Size()) {
     if (*size + line.size() <= room) {
@@ -200,7 +216,7 @@ void AppendLine(LogState& log, std::string_view line) {
       log.fileFull = true;
     }
   }
-  UnlockForLine(log);
+  log.lineLock.Unlock();
 }
 
 // One message to the file and, unless it is a trace while the trace switch is off, to the
@@ -251,9 +267,6 @@ bool OpenLog(const char* path, bool fileOutput, bool debuggerOutput) {
     std::lock_guard lock(log.mutex);
     log.debuggerOutput = debuggerOutput;
     log.lineLock.Close();
-    log.lineLockTried = false;
-    log.fileLineLock.Close();
-    log.lineLockKeptElsewhere = false;
     log.file.Close();
     log.fileFull = false;
     if (path == nullptr) {
@@ -301,9 +314,6 @@ void ResetLog() {
   log.debuggerOutput = true;
   log.path.clear();
   log.lineLock.Close();
-  log.lineLockTried = false;
-  log.fileLineLock.Close();
-  log.lineLockKeptElsewhere = false;
   log.file.Name({});
   log.fileFull = false;
   log.fileLock.Release();

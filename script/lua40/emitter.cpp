@@ -666,9 +666,14 @@ class Emitter {
   // InChain, for an operand that is written as it is, not read from a hidden local.
   bool Chained(const Expr* e, BinaryOp op) const { return InChain(e, op) && !IsReplaced(e); }
 
-  bool IsReplaced(const Expr* e) const {
-    return std::any_of(m_Replaced.begin(), m_Replaced.end(),
-                       [e](const auto& replaced) { return replaced.first == e; });
+  bool IsReplaced(const Expr* e) const { return Replacement(e) != nullptr; }
+
+  // The hidden local that holds `e`, read before it, or null.
+  const std::string* Replacement(const Expr* e) const {
+    for (const auto& [expr, name] : m_Replaced) {
+      if (expr == e) return &name;
+    }
+    return nullptr;
   }
 
   // A numeral operand written as text: 5.1 converts it when the operation runs, so it cannot
@@ -836,12 +841,10 @@ class Emitter {
   }
 
   void Emit(const Expr* e, Ctx ctx) {
-    for (const auto& [expr, name] : m_Replaced) {
-      if (expr == e) {
-        At(e->line);
-        Hidden(name);
-        return;
-      }
+    if (const std::string* name = Replacement(e)) {
+      At(e->line);
+      Hidden(*name);
+      return;
     }
     switch (e->kind) {
       case ExprKind::kNil:
