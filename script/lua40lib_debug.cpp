@@ -328,6 +328,8 @@ int Setlocal(lua_State* L) {
   lua_pushstring(L, name);
   lua_pushvalue(L, 3);
   lua_setlocal(L, &frame, index);
+  // The local may be one whose fields a loop over tables reads without asking (lua_order_flag.h).
+  EndPlainAccess(L);
   return 1;
 }
 

@@ -252,6 +252,8 @@ constexpr luaL_Reg kRuntime[] = {{"text", Text},
                                  {"pow", PowEvent},
                                  {"watch", WatchOrder},
                                  {"watchtables", WatchTables},
+                                 {"watchaccess", WatchAccess},
+                                 {"plaintables", PlainTables},
                                  {"results", Results},
                                  {"forprep", ForPrep},
                                  {"forrange", ForRange},
@@ -287,6 +289,7 @@ void OpenRuntime(lua_State* L) {
     }
     lua_setfield(L, -2, helper.name);
   }
+  OpenPlainTables(L, -1);
   PushGiveTableTag(L);  // with the metatable as its upvalue, not looked up each time
   lua_setfield(L, -2, "table");
   lua_pushliteral(L, "");

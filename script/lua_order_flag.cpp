@@ -266,6 +266,7 @@ int EndPlainOrder(lua_State* L) {
   // place answers as it until the flag is up.
   UseCheckingCopies(L);
   RaiseFlag(L, kOrderWatchers);
+  EndPlainAccess(L);
   return 0;
 }
 
@@ -291,3 +292,52 @@ bool EndPlainOrderOutside(lua_State* L) {
 int WatchOrder(lua_State* L) { return WatchFlag(L, kOrderWatchers); }
 
 int WatchTables(lua_State* L) { return WatchFlag(L, kTableWatchers); }
+
+int WatchAccess(lua_State* L) { return WatchFlag(L, kAccessWatchers); }
+
+void EndPlainAccess(lua_State* L) {
+  if (!FlagRaised(L, kAccessWatchers)) RaiseFlag(L, kAccessWatchers);
+}
+
+int PlainTables(lua_State* L) {
+  const int top = lua_gettop(L);
+  for (int i = 2; i <= top; ++i) {
+    if (!lua_istable(L, i)) {
+      lua_pushboolean(L, 0);
+      return 1;
+    }
+    if (lua_getmetatable(L, i) == 0) continue;
+    lua_pushliteral(L, "__index");
+    lua_rawget(L, -2);
+    lua_pushliteral(L, "__newindex");
+    lua_rawget(L, -3);
+    const bool plain = lua_isnil(L, -1) && lua_isnil(L, -2);
+    lua_settop(L, top);
+    if (!plain) {
+      lua_pushboolean(L, 0);
+      return 1;
+    }
+  }
+  if (lua_istable(L, lua_upvalueindex(1))) {
+    for (int i = 2; i <= top; ++i) {
+      lua_pushvalue(L, i);
+      lua_pushboolean(L, 1);
+      lua_rawset(L, lua_upvalueindex(1));
+    }
+  }
+  lua_pushboolean(L, 1);
+  return 1;
+}
+
+void OpenPlainTables(lua_State* L, int runtime) {
+  runtime = Absolute(L, runtime);
+  lua_newtable(L);
+  lua_newtable(L);
+  lua_pushliteral(L, "k");
+  lua_setfield(L, -2, "__mode");
+  lua_setmetatable(L, -2);
+  lua_pushvalue(L, -1);
+  lua_setfield(L, runtime, "plain");
+  lua_pushcclosure(L, PlainTables, 1);
+  lua_setfield(L, runtime, "plaintables");
+}

@@ -684,6 +684,8 @@ int Settagmethod(lua_State* L) {
     CarryMethod(L, 6, tag, *event, false);
   }
   if (IsGlobalEvent(*event)) WatchGlobals(L, tag);
+  // A global method raises it too: with one, a table made the globals gets a metatable that asks.
+  if (!lua_isnil(L, 3) && (event->access || IsGlobalEvent(*event))) EndPlainAccess(L);
   if (!lua_isnil(L, 3) && tag == kTagTable) TagEveryTableOnce(L);
   lua_settop(L, 5);
   return 1;

@@ -22,6 +22,9 @@ inline constexpr int kFirstNewTag = 6;
 // the registry holds the weak set of its watchers under its key; after, true.
 inline constexpr char kOrderWatchers[] = "qzr.orderwatchers";
 inline constexpr char kTableWatchers[] = "qzr.tablewatchers";
+// And one of whether a tag has an access method ("gettable", "settable", "index"), which the
+// order flag raises too (see WatchAccess).
+inline constexpr char kAccessWatchers[] = "qzr.accesswatchers";
 
 // lua_tags.cpp: the hidden stores and the methods.
 void PushStoreKey(lua_State* L);

@@ -2,7 +2,8 @@
 // written for plain 5.1 in the same run: a table constructor (every table a script builds gets
 // the table tag's metatable), "return f()" (a call that keeps its caller's frame, as 4.0 has no
 // tail calls, where 5.1 makes a tail call), comparisons (of fields and of a call's result too,
-// as a local's value, a call's argument and after "and"), conditions, the making of a function
+// as a local's value, a call's argument and after "and", in a function, in a loop of two rounds
+// started again and again), conditions, the making of a function
 // that orders its parameters (one closure, its checking copy built only once a tag has an "lt"
 // method), of one with a "%" upvalue of a local nothing assigns (the local itself, as 5.1's) and
 // of a page's handlers, concatenations, reads and writes of table fields, a table loop, a
@@ -55,6 +56,16 @@ constexpr char kValueComparisons[] =
 constexpr char kArgumentComparisons[] =
     "function Use(a, b) return b end\nlocal t = {x = 0, lim = 100000}\n"
     "while t.x < t.lim do\n  Use(t.x, t.x > 50000)\n  t.x = t.x + 1\nend";
+// The fields' orders in a function, as a game's scripts run them, and a loop over a table of
+// two rounds started again and again: what its start costs.
+constexpr char kFieldComparisonsInAFunction[] =
+    "function Count(t)\n  local k = 0\n  while t.x < t.lim do\n"
+    "    if t.n > 0 then k = k + 1 end\n    if t.n <= 0 then k = k - 1 end\n    t.x = t.x + 1\n"
+    "  end\n  return k\nend\nCount({x = 0, lim = 100000, n = 1})";
+constexpr char kShortLoops[] =
+    "function Count(t) local k = 0 t.x = 0 while t.x < t.lim do if t.x >= 0 then k = k + 1 end "
+    "t.x = t.x + 1 end return k end\n"
+    "local t, i = {x = 0, lim = 2}, 0\nwhile i < 20000 do Count(t) i = i + 1 end";
 constexpr char kComparisonsAfterAnd[] =
     "local t, k, on = {x = 0, lim = 100000}, 0, 1\nwhile t.x < t.lim do\n"
     "  if on and t.x >= 50000 then k = k + 1 end\n  t.x = t.x + 1\nend";
@@ -198,9 +209,7 @@ void BM_ClosuresThatOrderTheirParameters(benchmark::State& state) {
 }
 BENCHMARK(BM_ClosuresThatOrderTheirParameters)->Unit(benchmark::kMillisecond);
 
-void BM_ComparisonsOfFields(benchmark::State& state) {
-  CompareWithPlain(state, kFieldComparisons);
-}
+void BM_ComparisonsOfFields(benchmark::State& state) { CompareWithPlain(state, kFieldComparisons); }
 BENCHMARK(BM_ComparisonsOfFields)->Unit(benchmark::kMillisecond);
 
 void BM_ComparisonsOfACallsResult(benchmark::State& state) {
@@ -222,6 +231,14 @@ void BM_ComparisonsAfterAnd(benchmark::State& state) {
   CompareWithPlain(state, kComparisonsAfterAnd);
 }
 BENCHMARK(BM_ComparisonsAfterAnd)->Unit(benchmark::kMillisecond);
+
+void BM_ComparisonsOfFieldsInAFunction(benchmark::State& state) {
+  CompareWithPlain(state, kFieldComparisonsInAFunction);
+}
+BENCHMARK(BM_ComparisonsOfFieldsInAFunction)->Unit(benchmark::kMillisecond);
+
+void BM_ShortLoopsOverATable(benchmark::State& state) { CompareWithPlain(state, kShortLoops); }
+BENCHMARK(BM_ShortLoopsOverATable)->Unit(benchmark::kMillisecond);
 
 void BM_ClosuresWithAnUpvalue(benchmark::State& state) {
   CompareWithPlain(state, kUpvalueClosures, kUpvalueClosures51);

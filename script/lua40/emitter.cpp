@@ -73,6 +73,7 @@ class Emitter {
         Hidden("R;");
         // The chunk's flag of whether a tag has an "lt" method (see Binary).
         FlagAndWatcher(kOrderFlag, kOrderWatcher, "watch");
+        m_AccessFlagAt = m_Out.size();
       }
       if (uses.pow) RuntimeLocal("p", "pow");
       if (wrap) RuntimeLocal("c", "results");
@@ -84,6 +85,16 @@ class Emitter {
     }
     Block(m_Chunk.main);
     m_Out += '\n';
+    if (m_AccessFlagRead) {
+      // The flag is declared with the order flag, once a loop over tables has read it.
+      std::string declaration;
+      std::swap(m_Out, declaration);
+      m_Out += ' ';
+      FlagAndWatcher(kAccessFlag, kAccessWatcher, "watchaccess");
+      RuntimeLocal(kPlainTables, "plain");
+      std::swap(m_Out, declaration);
+      m_Out.insert(m_AccessFlagAt, declaration);
+    }
     return std::move(m_Out);
   }
 
@@ -337,9 +348,9 @@ class Emitter {
       if (ctx == Ctx::kValue) Word("and 1 or nil)");
       return;
     }
-    if (IsFlaggedOrder(e) && m_Orders != OrderForm::kFlagged) {
+    if (IsFlaggedOrder(e) && (m_Orders != OrderForm::kFlagged || m_FlagDown)) {
       At(e->line);
-      if (m_Orders != OrderForm::kPlain) {
+      if (m_Orders != OrderForm::kPlain && !m_FlagDown) {
         OrderCall(e, true);
       } else if (ctx == Ctx::kValue) {
         Word("(");
@@ -1201,6 +1212,11 @@ class Emitter {
   void Statement(const Stat* s) {
     const bool loop = s->kind == StatKind::kWhile || s->kind == StatKind::kRepeat ||
                       s->kind == StatKind::kNumFor || s->kind == StatKind::kListFor;
+    if (loop && m_FlagDown) {
+      // Inside a loop over tables' plain copy no order follows what may run a script.
+      Statement40(s);
+      return;
+    }
     if (loop && m_Orders == OrderForm::kFlagged && !m_LoopFlag && m_Chunk.uses.order &&
         HoistsFlag(s)) {
       if (!m_Wrap) {
@@ -1216,6 +1232,16 @@ class Emitter {
       m_LoopFlag = false;
       Word("end");
       return;
+    }
+    if (s->kind == StatKind::kWhile && m_Orders == OrderForm::kFlagged && !m_LoopFlag && !m_Wrap &&
+        !m_InTableLoop && m_Chunk.uses.order) {
+      TableLoop loop;
+      ScanLoop(s, loop);
+      // Each round saves a flag's test for each order, and pays one where it may run a script.
+      if (loop.fits && loop.orders > (loop.asks ? 1 : 0)) {
+        TableLoopTwice(s, loop);
+        return;
+      }
     }
     Statement40(s);
   }
@@ -1251,7 +1277,7 @@ class Emitter {
         Put(s->line, "while");
         Emit(s->expr, Ctx::kTruth);
         Put(s->line2, "do");
-        Block(s->body);
+        LoopBody(s);
         Put(s->endLine, "end");
         return;
       case StatKind::kRepeat:
@@ -1345,6 +1371,7 @@ class Emitter {
       if (n++ > 0) m_Out += ',';
       Emit(sides[i], Ctx::kValue);
     }
+    if (m_FlagDown) return;
     const bool swap = e->op == BinaryOp::kGt || e->op == BinaryOp::kLe;
     const bool negate = e->op == BinaryOp::kLe || e->op == BinaryOp::kGe;
     Word("if");
@@ -1503,7 +1530,7 @@ class Emitter {
           }
         }
         Put(s->line2, "do");
-        Block(s->body);
+        LoopBody(s);
         Put(s->endLine, "end end");
         return true;
       }
@@ -1824,6 +1851,281 @@ class Emitter {
     Word("end");
   }
 
+  // What a "while" loop's statements do, for TableLoopTwice.
+  struct TableLoop {
+    bool fits = true;   // no call, global, function, constructor or table loop
+    bool asks = false;  // an operator that may ask a tag method, which may run a script
+    int orders = 0;     // orders that may ask an "lt" method
+    std::vector<const Expr*> tables;         // the names whose fields it reads or writes
+    std::vector<std::string_view> declared;  // the names it declares
+  };
+
+  // A "while" loop whose statements may run a script only through a field of a local or an
+  // upvalue that it does not assign, a call or an operator that may ask a tag method, and whose
+  // orders come before any of those in each round, written as a plain copy, whose orders read no
+  // flag, and the checking one. The plain copy runs when the loop starts if no tag has an access
+  // or an "lt" method (the chunk's access flag, which a hook sets too) and the tables whose fields
+  // it reads have no metatable that 5.1 asks for a field, so that reading one runs nothing; each
+  // round that may run a script ends by asking the flag, and once it is up, a second checking
+  // copy takes the loop on from its condition (a variable to tell the ways out apart costs a
+  // short loop more). The checking copies stand on lines of their own, after the plain one's,
+  // which the loader maps back (LineShift).
+  void TableLoopTwice(const Stat* s, const TableLoop& loop) {
+    m_AccessFlagRead = true;
+    Put(s->line, "if not");
+    Hidden(kAccessFlag);
+    if (!loop.tables.empty()) {
+      // The tables found plain before, else the runtime's check.
+      Word("and (");
+      for (std::size_t i = 0; i < loop.tables.size(); ++i) {
+        if (i > 0) Word("and");
+        Hidden(kPlainTables);
+        m_Out += '[';
+        TableName(loop.tables[i]);
+        m_Out += ']';
+      }
+      Word("or");
+      Hidden("R.plaintables(");
+      Hidden(kAccessWatcher);
+      for (const Expr* table : loop.tables) {
+        m_Out += ',';
+        TableName(table);
+      }
+      Word("))");
+    }
+    Word("then");
+    m_FlagDown = true;
+    m_SwitchLoop = loop.asks ? s : nullptr;
+    Statement40(s);
+    m_FlagDown = false;
+    m_SwitchLoop = nullptr;
+    Word("else");
+    if (loop.tables.empty()) {
+      // The function holds the watcher, which nothing else there reads.
+      Word("local");
+      Hidden(kHeldWatcher);
+      Word("=");
+      Hidden(kAccessWatcher);
+    }
+    CheckingCopy(s);
+    Word("end");
+  }
+
+  void CheckingCopy(const Stat* s) {
+    SecondCopyAt(s->line);
+    const bool flagDown = m_FlagDown;
+    const Stat* const switchLoop = m_SwitchLoop;
+    m_FlagDown = false;
+    m_SwitchLoop = nullptr;
+    m_InTableLoop = true;
+    Statement40(s);
+    m_InTableLoop = false;
+    m_FlagDown = flagDown;
+    m_SwitchLoop = switchLoop;
+  }
+
+  // A "while" loop's body; in a loop over tables' plain copy that may run a script, in a block
+  // of its own (it may end with "break" or "return"), followed by the round's end.
+  void LoopBody(const Stat* s) {
+    if (s != m_SwitchLoop) {
+      Block(s->body);
+      return;
+    }
+    Word("do");
+    m_SwitchLoop = nullptr;
+    Block(s->body);
+    m_SwitchLoop = s;
+    Put(s->endLine, "end if");
+    Hidden(kAccessFlag);
+    Word("then");
+    CheckingCopy(s);
+    Word("break end");
+  }
+
+  // A local's or an upvalue's name where it stands, for the runtime's check.
+  void TableName(const Expr* e) {
+    if (e->kind == ExprKind::kUpvalue && !Shared(m_Function->upvalues[e->index])) {
+      HiddenNumber('u', e->index);
+    } else {
+      LocalName(0, Name(e->text));
+    }
+  }
+
+  void ScanLoop(const Stat* s, TableLoop& loop) {
+    Scan(s->expr, loop);
+    ScanBlock(s->body, loop);
+    for (const Expr* table : loop.tables) {
+      if (table->kind == ExprKind::kLocal && std::find(loop.declared.begin(), loop.declared.end(),
+                                                       Name(table->text)) != loop.declared.end()) {
+        loop.fits = false;  // perhaps a local of the loop's own of that name
+      }
+    }
+  }
+
+  void ScanBlock(const lua40::Block& block, TableLoop& loop) {
+    for (const Stat* s = block.first; s != nullptr && loop.fits; s = s->next) ScanStat(s, loop);
+  }
+
+  // The statements in the order they run; what an "if" skips is taken as run.
+  void ScanStat(const Stat* s, TableLoop& loop) {
+    switch (s->kind) {
+      case StatKind::kLocal:
+        for (const Expr* value : s->values) Scan(value, loop);
+        for (const lua40::Name& name : s->names) loop.declared.push_back(Name(name.text));
+        return;
+      case StatKind::kAssign:
+        for (const Expr* target : s->targets) {
+          if (target->kind == ExprKind::kField || target->kind == ExprKind::kIndex) {
+            Scan(target, loop);
+          } else if (target->kind != ExprKind::kLocal && target->kind != ExprKind::kGlobal) {
+            loop.fits = false;
+          }
+        }
+        for (const Expr* value : s->values) Scan(value, loop);
+        return;
+      case StatKind::kCall:
+        Scan(s->expr, loop);
+        return;
+      case StatKind::kReturn:
+        for (const Expr* value : s->values) Scan(value, loop);
+        return;
+      case StatKind::kBreak:
+        return;
+      case StatKind::kDo:
+        ScanBlock(s->body, loop);
+        return;
+      case StatKind::kIf:
+        for (const IfClause& clause : s->clauses) {
+          Scan(clause.condition, loop);
+          ScanBlock(clause.block, loop);
+        }
+        ScanBlock(s->body, loop);
+        return;
+      case StatKind::kWhile:
+      case StatKind::kRepeat:
+      case StatKind::kNumFor: {
+        // A nested loop's next round comes after what its last one ran.
+        const int ordered = loop.orders;
+        loop.orders = 0;
+        if (s->kind == StatKind::kNumFor) {
+          for (const Expr* value : s->values) Scan(value, loop);
+          loop.declared.push_back(Name(s->names[0].text));
+          ScanBlock(s->body, loop);
+        } else if (s->kind == StatKind::kWhile) {
+          Scan(s->expr, loop);
+          ScanBlock(s->body, loop);
+        } else {
+          ScanBlock(s->body, loop);
+          Scan(s->expr, loop);
+        }
+        if (loop.orders > 0 && loop.asks) loop.fits = false;
+        loop.orders += ordered;
+        return;
+      }
+      case StatKind::kFunction:
+      case StatKind::kListFor:
+        loop.fits = false;
+        return;
+    }
+  }
+
+  // An expression's operations in the order 4.0 runs them: an order that may ask an "lt" method
+  // after an operation that may run a script does not fit. Left operands are gathered in a loop
+  // first, where whether an operator may ask a method is asked once a chain (see Walk).
+  void Scan(const Expr* e, TableLoop& loop) {
+    const std::size_t base = m_Scanned.size();
+    bool numbers = false;
+    for (bool left = true; left && loop.fits;) {
+      switch (e->kind) {
+        case ExprKind::kNil:
+        case ExprKind::kNumber:
+        case ExprKind::kString:
+        case ExprKind::kLocal:
+        case ExprKind::kUpvalue:
+        case ExprKind::kGlobal:
+          left = false;
+          break;
+        case ExprKind::kParen:
+          e = e->a;
+          break;
+        case ExprKind::kMinus:
+          m_Scanned.push_back({e, !numbers && ArithmeticMayAskMethod(e)});
+          numbers = true;
+          e = e->a;
+          break;
+        case ExprKind::kBinary: {
+          const bool sum = IsArithmetic(e->op) && e->op != BinaryOp::kPow;
+          m_Scanned.push_back(
+              {e, e->op == BinaryOp::kConcat || e->op == BinaryOp::kPow ||
+                      (IsArithmetic(e->op) && !(numbers && sum) && ArithmeticMayAskMethod(e))});
+          numbers = sum;
+          e = e->a;
+          break;
+        }
+        case ExprKind::kNot:
+        case ExprKind::kField:
+        case ExprKind::kIndex:
+        case ExprKind::kCall:
+        case ExprKind::kMethod:
+          m_Scanned.push_back({e, false});
+          numbers = false;
+          e = e->a;
+          break;
+        default:
+          loop.fits = false;
+          break;
+      }
+    }
+    for (std::size_t i = m_Scanned.size(); i-- > base && loop.fits;) {
+      const auto [node, asks] = m_Scanned[i];
+      switch (node->kind) {
+        case ExprKind::kField:
+          NoteTable(node->a, loop);
+          break;
+        case ExprKind::kIndex:
+          NoteTable(node->a, loop);
+          Scan(node->b, loop);
+          break;
+        case ExprKind::kMethod:
+        case ExprKind::kCall:
+          // A method is found as a field of any value: that may run a script too.
+          loop.asks = loop.asks || node->kind == ExprKind::kMethod;
+          for (const Expr* argument : node->args->list) Scan(argument, loop);
+          loop.asks = true;
+          break;
+        case ExprKind::kBinary:
+          Scan(node->b, loop);
+          if (IsOrder(node->op) && OrderMayAskMethod(node->a, node->b)) {
+            if (loop.asks) loop.fits = false;
+            ++loop.orders;
+          }
+          loop.asks = loop.asks || asks;
+          break;
+        default:
+          loop.asks = loop.asks || asks;
+          break;
+      }
+    }
+    m_Scanned.resize(base);
+  }
+
+  // The table of a field: a local the function never assigns once declared, or an upvalue.
+  void NoteTable(const Expr* table, TableLoop& loop) {
+    if ((table->kind != ExprKind::kLocal || table->var->assigned) &&
+        table->kind != ExprKind::kUpvalue) {
+      loop.fits = false;
+      return;
+    }
+    for (const Expr* noted : loop.tables) {
+      if (noted->kind == table->kind &&
+          (table->kind == ExprKind::kLocal ? noted->var == table->var
+                                           : noted->index == table->index)) {
+        return;
+      }
+    }
+    loop.tables.push_back(table);
+  }
+
   // A second copy starts on a line of its own, which the loader maps back to the script's `line`,
   // and so does what follows it.
   void SecondCopyAt(int line) {
@@ -1841,7 +2143,7 @@ class Emitter {
       return;
     }
     Put(s->line, "if");
-    if (IsFlaggedOrder(e) && m_Orders == OrderForm::kFlagged) {
+    if (IsFlaggedOrder(e) && m_Orders == OrderForm::kFlagged && !m_FlagDown) {
       Hidden(kOrderFlag);
       Word("then return");
       OrderCall(e, true);
@@ -2005,7 +2307,15 @@ class Emitter {
   std::vector<const Expr*> m_Spine;  // chains being written, innermost last
   int m_ExitDepth = 0;
   int m_BinaryDepth = 0;
-  bool m_LoopFlag = false;                   // orders read the loop's copy of the flag
+  bool m_LoopFlag = false;  // orders read the loop's copy of the flag
+  // Inside a loop over tables' plain copy (TableLoopTwice): no tag has an "lt" method, and
+  // `m_SwitchLoop` (when it may run a script) ends each round by asking the access flag.
+  bool m_FlagDown = false;
+  const Stat* m_SwitchLoop = nullptr;
+  bool m_InTableLoop = false;      // inside a loop over tables' checking copy: none nested is twice
+  std::size_t m_AccessFlagAt = 0;  // where the access flag is declared, if a loop reads it
+  bool m_AccessFlagRead = false;
+  std::vector<std::pair<const Expr*, bool>> m_Scanned;  // ScanLoop's operations to come
   const Expr* m_Hoisted = nullptr;           // the order whose operands hidden locals hold
   const Stat* m_HoistedStatement = nullptr;  // written once its operands or copies are read
   const Function* m_CopiesRead = nullptr;    // whose copies hidden locals hold

@@ -1846,6 +1846,178 @@ INSTANTIATE_TEST_SUITE_P(
                    "print(u.one > 0) print(u.one <= 0) print(u.one <= 1) print(2 > u.one)",
                    "nil\t1\tnil\t1\n1\nnil\n1\n1\n"}),
     CaseName);
+
+// A "while" loop whose orders come before whatever may run a script in each round (a call, an
+// operator that may ask a method), its fields those of locals and upvalues it does not assign,
+// reads no flag at its orders while no tag has an access or an "lt" method: a method set or a
+// hook while it runs reaches the orders of the next round, and a table given an access method
+// in the loop its next reads; the loop runs once whichever way it ends, and its errors name
+// the types as 4.0 names them.
+INSTANTIATE_TEST_SUITE_P(
+    OrderMethodSetWhileALoopOverTablesRuns, Lua40Scripts,
+    testing::Values(
+        ScriptCase{"AnArithmeticMethodSetsOneAndTheNextRoundAsksIt",
+                   "T = newtag() t = settag({}, T)\n"
+                   "A = newtag() a = settag({}, A)\n"
+                   "settagmethod(A, \"add\", function(x, y) settagmethod(%T, \"lt\", function(p, q) print(\"lt\", p, q == %t) return nil end) return 1 end)\n"
+                   "local s = {x = 0, lim = 5}\n"
+                   "while s.x < s.lim do\n"
+                   "  if s.x >= 1 then s.n = 1 end\n"
+                   "  print(\"round\", s.x)\n"
+                   "  s.x = s.x + 1\n"
+                   "  if s.x == 2 then s.w = a + 1 s.lim = t end\n"
+                   "end\n"
+                   "print(\"after\", s.x)",
+                   "round\t0\n"
+                   "round\t1\n"
+                   "lt\t2\t1\n"
+                   "after\t2\n"},
+        ScriptCase{"ACallGivesATableAnAccessMethodThatSetsOne",
+                   "T = newtag() t = settag({}, T)\n"
+                   "G = newtag()\n"
+                   "function lt(p, q) print(\"lt\", p == %t, q) return nil end\n"
+                   "function watch(s) settagmethod(%G, \"gettable\", function(u, k) print(\"get\", k) settagmethod(%T, \"lt\", lt) return %t end) settag(s, %G) end\n"
+                   "local s, n = {x = 0}, 0\n"
+                   "while s.x < 4 do\n"
+                   "  if s.x >= 4 then print(\"no\") end\n"
+                   "  if n == 1 then watch(s) end\n"
+                   "  n = n + 1\n"
+                   "end\n"
+                   "print(n)",
+                   "get\tx\n"
+                   "lt\t1\t4\n"
+                   "2\n"},
+        ScriptCase{"ACallHookSetInTheLoopSetsOne",
+                   "T = newtag() t = settag({}, T)\n"
+                   "function hook(event) if not gettagmethod(%T, \"lt\") then print(\"hook\", event) settagmethod(%T, \"lt\", function(p, q) print(\"lt\") return nil end) end end\n"
+                   "function id(x) return x end\n"
+                   "local s = {i = 0, lim = 3}\n"
+                   "while s.i < s.lim do\n"
+                   "  if s.i > s.lim then print(\"no\") end\n"
+                   "  s.i = id(s.i) + 1\n"
+                   "  if s.i == 1 then setcallhook(hook) end\n"
+                   "  if s.i == 2 then s.lim = t end\n"
+                   "end\n"
+                   "setcallhook()\n"
+                   "print(\"i\", s.i)",
+                   "hook\tcall\n"
+                   "lt\n"
+                   "i\t2\n"},
+        ScriptCase{"AnOrderAfterACallInTheSameRoundAsksIt",
+                   "T = newtag() t = settag({}, T)\n"
+                   "function set() settagmethod(%T, \"lt\", function(p, q) print(\"lt\", p == %t, q) return 1 end) return %t end\n"
+                   "local s = {i = 0, lim = 3}\n"
+                   "while s.i < s.lim do\n"
+                   "  if s.i >= 0 then s.i = s.i + 1 end\n"
+                   "  if s.i == 2 then s.v = set() end\n"
+                   "  if s.i >= 2 then s.w = s.v < s.i end\n"
+                   "end\n"
+                   "print(s.i, s.w)",
+                   "lt\t1\t2\n"
+                   "lt\t1\t3\n"
+                   "3\t1\n"},
+        ScriptCase{"ALoopEndsByItsConditionABreakOrAReturnOnce",
+                   "function f(t)\n"
+                   "  local n = 0\n"
+                   "  while t.i < t.lim do\n"
+                   "    t.i = t.i + 1\n"
+                   "    if t.i == t.stop then return \"returned\", n end\n"
+                   "    if t.i >= t.brk then break end\n"
+                   "    n = n + 1\n"
+                   "  end\n"
+                   "  return \"ended\", n\n"
+                   "end\n"
+                   "print(f({i = 0, lim = 5, stop = 3, brk = 9}))\n"
+                   "print(f({i = 0, lim = 5, stop = 9, brk = 2}))\n"
+                   "print(f({i = 0, lim = 5, stop = 9, brk = 9}))\n"
+                   "local u = {n = {}}\n"
+                   "local w = {x = 0/0, y = 1}\n"
+                   "local c = 0\n"
+                   "while w.y < 3 do if w.x <= w.y then c = c + 1 end if w.x >= w.y then c = c + 10 end w.y = w.y + 1 end\n"
+                   "print(c)",
+                   "returned\t2\n"
+                   "ended\t1\n"
+                   "ended\t5\n"
+                   "22\n"},
+        ScriptCase{"ATableWithAnAccessMethodBeforeTheLoop",
+                   "T = newtag() t = settag({}, T)\n"
+                   "G = newtag()\n"
+                   "settagmethod(G, \"index\", function(u, k) print(\"index\", k) return 0 end)\n"
+                   "local g = settag({}, G)\n"
+                   "local s = {x = 0}\n"
+                   "while g.x < 1 and s.x < 2 do s.x = s.x + 1 end\n"
+                   "print(\"s\", s.x)\n"
+                   "function count(t, n) local i = 0 while t.x < n do t.x = t.x + 1 i = i + 1 end return i end\n"
+                   "print(count({x = 0}, 3), count(g, 0))",
+                   "index\tx\n"
+                   "index\tx\n"
+                   "index\tx\n"
+                   "s\t2\n"
+                   "index\tx\n"
+                   "3\t0\n"},
+        ScriptCase{"SetlocalReplacesTheTable",
+                   "local s = {x = 0, lim = 3}\n"
+                   "function f() setlocal(2, 1, {x = 10, lim = 12}) end\n"
+                   "local n = 0\n"
+                   "while s.x < s.lim do\n"
+                   "  if s.x > s.lim then print(\"no\") end\n"
+                   "  if n == 1 then f() end\n"
+                   "  n = n + 1\n"
+                   "  s.x = s.x + 1\n"
+                   "end\n"
+                   "print(n, s.x)",
+                   "3\t12\n"},
+        ScriptCase{"AnInnerLoopOrdersAfterACall",
+                   "T = newtag() t = settag({}, T)\n"
+                   "function set() settagmethod(%T, \"lt\", function(p, q) print(\"lt\", p) return nil end) return %t end\n"
+                   "local s = {i = 0, j = 0, lim = 3}\n"
+                   "while s.i < 2 do\n"
+                   "  if s.i >= 0 then s.j = 0 end\n"
+                   "  while s.j < s.lim do\n"
+                   "    if s.j >= 0 then s.j = s.j + 1 end\n"
+                   "    if s.i == 1 and s.j == 2 then s.lim = set() end\n"
+                   "  end\n"
+                   "  s.i = s.i + 1\n"
+                   "end\n"
+                   "print(s.i, s.j)\n"
+                   "local r = {k = 0, lim = 4}\n"
+                   "repeat\n"
+                   "  r.k = r.k + 1\n"
+                   "  if r.k == 2 then r.lim = set() end\n"
+                   "until r.k >= r.lim\n"
+                   "print(r.k)",
+                   "lt\t2\n"
+                   "2\t2\n"
+                   "lt\t2\n"
+                   "2\n"},
+        ScriptCase{"ParametersOrderedBeforeACall",
+                   "T = newtag() t = settag({}, T)\n"
+                   "function set() settagmethod(%T, \"lt\", function(p, q) print(\"lt\", p) return nil end) return %t end\n"
+                   "function count(i, n)\n"
+                   "  while i < n do\n"
+                   "    if i > n then print(\"no\") end\n"
+                   "    i = i + 1\n"
+                   "    if i == 2 then n = set() end\n"
+                   "  end\n"
+                   "  return i\n"
+                   "end\n"
+                   "print(count(0, 5))\n"
+                   "print(count(0, 5))",
+                   "lt\t2\n"
+                   "2\n"
+                   "lt\t2\n"
+                   "2\n"},
+        ScriptCase{"AnOrderErrorNamesTheTypesAs40",
+                   "local u, w = {n = {}, m = 1}, {v = 'a'}\n"
+                   "print(call(function() local k = 0 while %w.v < 'b' do local v = %u.n > 0 %w.v = 'c' end end, {}, 'x'))\n"
+                   "print(call(function() while %u.m < 2 do %u.m = %u.m + 1 local v = %u.m <= {} end end, {}, 'x'))\n"
+                   "print(u.m)",
+                   "E: attempt to compare table with number\n"
+                   "nil\n"
+                   "E: attempt to compare number with table\n"
+                   "nil\n"
+                   "2\n"}),
+    CaseName);
 #undef QZR_LT_SETUP
 
 // Tag 0's operator methods and nil's "unm", which every tag falls back to, reach every table: those
@@ -2586,6 +2758,85 @@ TEST(Lua40Translation, OrdersOfFieldsAndCallsAskTheRuntimeOnlyOnceTheFlagIsUp) {
     }
     EXPECT_TRUE(asks) << text;
   }
+}
+
+// A "while" loop is written twice, a plain copy first, where the loader maps lines back and each
+// of its rounds orders before whatever may run a script (a call, an operator that may ask a
+// method, a method's lookup), every field it reads or writes being one of a local it never
+// assigns or of an upvalue, with no function, constructor or table loop in it (a nested loop's
+// next round comes after its last), and where a round saves a flag's test: it has more orders
+// than the one test that a round that may run a script pays. The plain copy reads no order flag,
+// asks the runtime for no order but a second one in a statement (whose error names the types as
+// 4.0 does), and ends each round that may run a script by asking the access flag. A long chain
+// in such a loop is walked once.
+TEST(Lua40Translation, LoopsOverTablesReadNoFlagAtTheirOrders) {
+  static const struct {
+    const char* loop;
+    bool twice;
+    bool switches = false;  // a round ends by asking the access flag
+    bool asks = false;      // the plain copy asks the runtime for an order
+  } kLoops[] = {
+      {"while t.x < t.lim do if t.y > 0 then n = 1 end t.x = t.x + 1 end", true, true},
+      {"while t.x < u.lim do n = n + 1 end", true},
+      {"while a < b do if a > 0 then n = 1 end a = a + 1 end", true, true},
+      {"while t.x < t.lim do t.x = t.x + 1 end", false},
+      {"while a < b do a = a + 1 end", false},
+      {"while t.x < 1 do print(t.x > 0) end", true, true},
+      {"while t.x < 1 do print(t.x > 0, t.y <= 1) end", true, true, true},
+      {"while t.x < 1 do if t.y > 0 then break end print(1) end", true, true},
+      {"while t.x < 1 do if t.y >= 0 then return t.z < 1 end t.x = 1 end", true},
+      {"while t.x < 1 do g = t.y t[g] = n end", true},
+      {"while t.x < 1 do if t.z > 1 then n = t.y .. 'a' end end", true, true},
+      {"while t.x < 1 do while t.y < 1 do t.y = 1 end print(1) end", true, true},
+      {"while t.x < 1 do print(1) if t.y > 0 then n = 1 end end", false},
+      {"while t.x < 1 do t.y = t.x + 1 n = t.y > 0 end", false},
+      {"while t.x < 1 do n = (t.y + 1 > 0) end", false},
+      {"while t.x < 1 do t:m(t.y > 0) end", false},
+      {"while t.x < 1 do while t.y < 1 do print(1) end end", false},
+      {"while G.x < 1 do n = 1 end", false},
+      {"while t.x.y < 1 do n = 1 end", false},
+      {"while t.x < 1 do t = u end", false},
+      {"while n < 1 do local v = t n = v.y end", false},
+      {"while t.x < 1 do local f = function() end end", false},
+      {"while t.x < 1 do n = {} end", false},
+      {"while t.x < 1 do for k, v in t do end end", false},
+      {"repeat t.x = t.x + 1 until t.x > 1", false},
+  };
+  // The loop's plain copy, when it is written twice: the loop's line (the checking copies stand on
+  // lines of their own); a nested loop's is not its own.
+  const auto plainCopy = [](const std::string& text) {
+    const std::size_t begin = text.find("local n = 0\nif not _L40m");
+    return begin == std::string::npos
+               ? std::string()
+               : text.substr(begin, text.find('\n', begin + 12) - begin);
+  };
+  for (const auto& loop : kLoops) {
+    const std::string source =
+        std::string("function f(t, u, a, b) local n = 0\n") + loop.loop + "\nend";
+    const lua40::Translation translation = lua40::Translate(source, lua40::ReturnCalls::kTailCalls);
+    ASSERT_TRUE(translation.ok) << source;
+    const std::string plain = plainCopy(translation.text);
+    EXPECT_EQ(!plain.empty(), loop.twice) << translation.text;
+    EXPECT_EQ(plain.find("_L40o"), std::string::npos) << translation.text;
+    bool asks = false;
+    for (const char* helper : {"_L40lt(", "_L40le(", "_L40gt(", "_L40ge("}) {
+      asks = asks || plain.find(helper) != std::string::npos;
+    }
+    EXPECT_EQ(asks, loop.asks) << translation.text;
+    EXPECT_EQ(plain.find(" if _L40m then") != std::string::npos, loop.switches)
+        << translation.text;
+    EXPECT_EQ(lua40::Translate(source).text.find("_L40m"), std::string::npos);
+  }
+  std::string chain = "function f(t, a) local n = 0\nwhile t.x < 1 do if t.y > 1 then n = 1";
+  for (int i = 0; i < 100000; ++i) chain += " + 1";
+  chain += " + a end end\nend";
+  const lua40::Translation translation = lua40::Translate(chain, lua40::ReturnCalls::kTailCalls);
+  ASSERT_TRUE(translation.ok);
+  EXPECT_NE(plainCopy(translation.text).find(" if _L40m then"), std::string::npos);
+  lua_State* L = NewLuaState();
+  EXPECT_EQ(luaL_loadbuffer(L, translation.text.data(), translation.text.size(), "=t"), 0)
+      << lua_tostring(L, -1);
+  lua_close(L);
 }
 
 // A closure with "%" upvalues made by a statement that reads nothing before them, or only the
