@@ -1935,7 +1935,8 @@ class Emitter {
     m_SwitchLoop = nullptr;
     Block(s->body);
     m_SwitchLoop = s;
-    Put(s->endLine, "end if");
+    // On the body's last line: a line of its own would be one more for a line hook.
+    Word("end if");
     Hidden(kAccessFlag);
     Word("then");
     CheckingCopy(s);
