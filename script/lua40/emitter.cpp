@@ -1233,12 +1233,15 @@ class Emitter {
       Word("end");
       return;
     }
-    if (s->kind == StatKind::kWhile && m_Orders == OrderForm::kFlagged && !m_LoopFlag && !m_Wrap &&
-        !m_InTableLoop && m_Chunk.uses.order) {
+    if ((s->kind == StatKind::kWhile || s->kind == StatKind::kNumFor) &&
+        m_Orders == OrderForm::kFlagged && !m_LoopFlag && !m_Wrap && !m_InTableLoop &&
+        m_Chunk.uses.order) {
       TableLoop loop;
       ScanLoop(s, loop);
-      // Each round saves a flag's test for each order, and pays one where it may run a script.
-      if (loop.fits && loop.orders > (loop.asks ? 1 : 0)) {
+      // Each round saves a flag's test for each order, and pays one where it may run a script;
+      // a numeric loop, which a checking copy could not take on, only where none may.
+      if (loop.fits && loop.orders > (loop.asks ? 1 : 0) &&
+          (s->kind == StatKind::kWhile || !loop.asks)) {
         TableLoopTwice(s, loop);
         return;
       }
@@ -1600,13 +1603,17 @@ class Emitter {
     } else {
       Put(s->line, "do");
     }
-    if (callee != nullptr && !IsPlain(callee)) {
+    // Where no flag is read between them, what reads nothing but names and named fields reads
+    // the same before the order's operands or after.
+    bool inPlace = m_FlagDown && (callee == nullptr || ReadsOnlyNames(callee));
+    for (std::size_t i = 0; i < first && inPlace; ++i) inPlace = ReadsOnlyNames(values[i]);
+    if (callee != nullptr && !IsPlain(callee) && !inPlace) {
       Word("local");
       Hidden("e =");
       Emit(callee, Ctx::kValue);
       m_Replaced.push_back({callee, "e"});
     }
-    for (std::size_t i = 0; i < first; ++i) {
+    for (std::size_t i = 0; i < first && !inPlace; ++i) {
       if (IsPlain(values[i])) continue;
       Word("local");
       HiddenNumber('a', static_cast<std::uint32_t>(i));
@@ -1639,6 +1646,13 @@ class Emitter {
   }
 
   static constexpr std::size_t kMostReadFirst = 4;
+
+  // A name, a constant, or a field by name of a local or an upvalue: in a loop over tables' plain
+  // copy, a read that runs nothing and cannot fail.
+  static bool ReadsOnlyNames(const Expr* e) {
+    if (e->kind == ExprKind::kField) e = e->a;
+    return IsPlain(e) || e->kind == ExprKind::kGlobal;
+  }
 
   void Names(Span<Name> names) {
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -1953,7 +1967,12 @@ class Emitter {
   }
 
   void ScanLoop(const Stat* s, TableLoop& loop) {
-    Scan(s->expr, loop);
+    if (s->kind == StatKind::kNumFor) {
+      for (const Expr* value : s->values) Scan(value, loop);
+      loop.declared.push_back(Name(s->names[0].text));
+    } else {
+      Scan(s->expr, loop);
+    }
     ScanBlock(s->body, loop);
     for (const Expr* table : loop.tables) {
       if (table->kind == ExprKind::kLocal && std::find(loop.declared.begin(), loop.declared.end(),

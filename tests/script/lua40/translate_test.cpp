@@ -1849,10 +1849,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A "while" loop whose orders come before whatever may run a script in each round (a call, an
 // operator that may ask a method), its fields those of locals and upvalues it does not assign,
-// reads no flag at its orders while no tag has an access or an "lt" method: a method set or a
-// hook while it runs reaches the orders of the next round, and a table given an access method
-// in the loop its next reads; the loop runs once whichever way it ends, and its errors name
-// the types as 4.0 names them.
+// reads no flag at its orders while no tag has an access or an "lt" method, and so does a
+// numeric loop that runs no script: a method set or a hook while a loop runs reaches the orders
+// of the next round, and a table given an access method in the loop its next reads; the loop
+// runs once whichever way it ends, and its errors name the types as 4.0 names them.
 INSTANTIATE_TEST_SUITE_P(
     OrderMethodSetWhileALoopOverTablesRuns, Lua40Scripts,
     testing::Values(
@@ -2016,6 +2016,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "nil\n"
                    "E: attempt to compare number with table\n"
                    "nil\n"
+                   "2\n"},
+        ScriptCase{"ANumericLoop",
+                   "function biggest(t, n)\n"
+                   "  local m = t[1]\n"
+                   "  for i = 2, n do\n"
+                   "    if t[i] > m then m = t[i] end\n"
+                   "  end\n"
+                   "  return m\n"
+                   "end\n"
+                   "print(biggest({3, 9, 4}, 3), biggest({'b', 'c', 'a'}, 3))\n"
+                   "T = newtag()\n"
+                   "settagmethod(T, 'lt', function(p, q) print('lt') return nil end)\n"
+                   "print(biggest({1, settag({}, T), 2}, 3))",
+                   "9\tc\n"
+                   "lt\n"
                    "2\n"}),
     CaseName);
 #undef QZR_LT_SETUP
@@ -2765,7 +2780,8 @@ TEST(Lua40Translation, OrdersOfFieldsAndCallsAskTheRuntimeOnlyOnceTheFlagIsUp) {
 // method, a method's lookup), every field it reads or writes being one of a local it never
 // assigns or of an upvalue, with no function, constructor or table loop in it (a nested loop's
 // next round comes after its last), and where a round saves a flag's test: it has more orders
-// than the one test that a round that may run a script pays. The plain copy reads no order flag,
+// than the one test that a round that may run a script pays. So is a numeric loop whose rounds
+// run no script. The plain copy reads no order flag,
 // asks the runtime for no order but a second one in a statement (whose error names the types as
 // 4.0 does), and ends each round that may run a script by asking the access flag. A long chain
 // in such a loop is walked once.
@@ -2801,6 +2817,11 @@ TEST(Lua40Translation, LoopsOverTablesReadNoFlagAtTheirOrders) {
       {"while t.x < 1 do n = {} end", false},
       {"while t.x < 1 do for k, v in t do end end", false},
       {"repeat t.x = t.x + 1 until t.x > 1", false},
+      {"for i = 1, 3 do if t[i] > n then n = t[i] end end", true},
+      {"for i = 1, t.n do if t[i] > a then n = i end end", true},
+      {"for i = 1, 3 do if t[i] > 0 then n = n + t[i] end end", false},
+      {"for i = 1, 3 do if t[i] > 0 then print(i) end end", false},
+      {"for i = f(), 3 do if t[i] > 0 then n = i end end", false},
   };
   // The loop's plain copy, when it is written twice: the loop's line (the checking copies stand on
   // lines of their own); a nested loop's is not its own.
