@@ -1865,7 +1865,7 @@ class Emitter {
     Word("end");
   }
 
-  // What a "while" loop's statements do, for TableLoopTwice.
+  // What a loop's statements do, for TableLoopTwice.
   struct TableLoop {
     bool fits = true;   // no call, global, function, constructor or table loop
     bool asks = false;  // an operator that may ask a tag method, which may run a script
@@ -1876,14 +1876,14 @@ class Emitter {
 
   // A "while" loop whose statements may run a script only through a field of a local or an
   // upvalue that it does not assign, a call or an operator that may ask a tag method, and whose
-  // orders come before any of those in each round, written as a plain copy, whose orders read no
-  // flag, and the checking one. The plain copy runs when the loop starts if no tag has an access
-  // or an "lt" method (the chunk's access flag, which a hook sets too) and the tables whose fields
-  // it reads have no metatable that 5.1 asks for a field, so that reading one runs nothing; each
-  // round that may run a script ends by asking the flag, and once it is up, a second checking
-  // copy takes the loop on from its condition (a variable to tell the ways out apart costs a
-  // short loop more). The checking copies stand on lines of their own, after the plain one's,
-  // which the loader maps back (LineShift).
+  // orders come before any of those in each round (or a numeric loop that runs none), written as
+  // a plain copy, whose orders read no flag, and the checking one. The plain copy runs when the
+  // loop starts if no tag has an access or an "lt" method (the chunk's access flag, which a hook
+  // sets too) and the tables whose fields it reads have no metatable that 5.1 asks for a field,
+  // so that reading one runs nothing; each round that may run a script ends by asking the flag,
+  // and once it is up, a second checking copy takes the loop on from its condition (a variable
+  // to tell the ways out apart costs a short loop more). The checking copies stand on lines of
+  // their own, after the plain one's, which the loader maps back (LineShift).
   void TableLoopTwice(const Stat* s, const TableLoop& loop) {
     m_AccessFlagRead = true;
     Put(s->line, "if not");
