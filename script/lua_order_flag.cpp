@@ -28,14 +28,14 @@ bool FlagRaised(lua_State* L, const char* watchers) {
 }
 
 // Every chunk's flag is raised, and chunks loaded later read it so.
-void RaiseFlag(lua_State* L, const char* watchers) {
+void RaiseFlag(lua_State* L, const char* watchers, int upvalue) {
   lua_getfield(L, LUA_REGISTRYINDEX, watchers);
   if (lua_istable(L, -1)) {
     const int set = lua_gettop(L);
     lua_pushnil(L);
     while (lua_next(L, set) != 0) {
       lua_pushboolean(L, 1);
-      if (lua_setupvalue(L, -3, 1) == nullptr) lua_pop(L, 1);
+      if (lua_setupvalue(L, -3, upvalue) == nullptr) lua_pop(L, 1);
       lua_pop(L, 1);
     }
   }
@@ -296,12 +296,12 @@ int WatchTables(lua_State* L) { return WatchFlag(L, kTableWatchers); }
 int WatchAccess(lua_State* L) { return WatchFlag(L, kAccessWatchers); }
 
 void EndPlainAccess(lua_State* L) {
-  if (!FlagRaised(L, kAccessWatchers)) RaiseFlag(L, kAccessWatchers);
+  if (!FlagRaised(L, kAccessWatchers)) RaiseFlag(L, kAccessWatchers, 2);
 }
 
 int PlainTables(lua_State* L) {
   const int top = lua_gettop(L);
-  for (int i = 2; i <= top; ++i) {
+  for (int i = 1; i <= top; ++i) {
     if (!lua_istable(L, i)) {
       lua_pushboolean(L, 0);
       return 1;
@@ -319,7 +319,7 @@ int PlainTables(lua_State* L) {
     }
   }
   if (lua_istable(L, lua_upvalueindex(1))) {
-    for (int i = 2; i <= top; ++i) {
+    for (int i = 1; i <= top; ++i) {
       lua_pushvalue(L, i);
       lua_pushboolean(L, 1);
       lua_rawset(L, lua_upvalueindex(1));

@@ -38,7 +38,7 @@ int WatchTables(lua_State* L);
 // The runtime's watchaccess(f): as WatchOrder, for the flag of whether a tag has an access method
 // ("gettable", "settable", "index") or a global one ("getglobal", "setglobal", with which a table
 // made the globals gets a metatable that asks), raised too with the order flag (an "lt" method,
-// a hook).
+// a hook): f's second upvalue, f being the chunk's order watcher.
 // While it is down, a field of a table whose metatable has no __index and no __newindex is read
 // and written without a script, and no script can give such a table one (a tag's first access
 // method raises it); a loop whose other operations cannot set the order flag without raising
@@ -48,11 +48,10 @@ int WatchAccess(lua_State* L);
 // A tag got an access or a global method: raises the access flag.
 void EndPlainAccess(lua_State* L);
 
-// The runtime's plaintables(f, t1, ...): whether each t is a table whose fields 5.1 reads and
-// writes without a metamethod (no metatable, or one without __index and __newindex). f, the
-// chunk's access watcher, is not read: the loop's function passes it to keep it. Each table
-// found so goes into the runtime's weak set `plain`, which a loop reads first: none can get
-// such a metamethod while the access flag is down, and the set is read only then.
+// The runtime's plaintables(t1, ...): whether each t is a table whose fields 5.1 reads and writes
+// without a metamethod (no metatable, or one without __index and __newindex). Each table found
+// so goes into the runtime's weak set `plain`, which a loop reads first: none can get such a
+// metamethod while the access flag is down, and the set is read only then.
 int PlainTables(lua_State* L);
 // Sets the runtime's `plain` and `plaintables` (above), in the runtime table at `runtime`.
 void OpenPlainTables(lua_State* L, int runtime);

@@ -22,8 +22,8 @@ inline constexpr int kFirstNewTag = 6;
 // the registry holds the weak set of its watchers under its key; after, true.
 inline constexpr char kOrderWatchers[] = "qzr.orderwatchers";
 inline constexpr char kTableWatchers[] = "qzr.tablewatchers";
-// And one of whether a tag has an access method ("gettable", "settable", "index"), which the
-// order flag raises too (see WatchAccess).
+// And one of whether a tag has an access method ("gettable", "settable", "index") or a global
+// one, which the order flag raises too (see WatchAccess): the order watcher's second upvalue.
 inline constexpr char kAccessWatchers[] = "qzr.accesswatchers";
 
 // lua_tags.cpp: the hidden stores and the methods.
@@ -51,8 +51,8 @@ int SetUndefinedGlobal(lua_State* L);
 // lua_order_flag.cpp.
 // Whether the flag whose watchers the registry keeps under `watchers` is raised.
 bool FlagRaised(lua_State* L, const char* watchers);
-// Raises it in every chunk, and for the chunks loaded later.
-void RaiseFlag(lua_State* L, const char* watchers);
+// Raises it in every chunk, and for the chunks loaded later: the watcher's upvalue `upvalue`.
+void RaiseFlag(lua_State* L, const char* watchers, int upvalue = 1);
 // Pushes the checking copy of the value at `index` when it is a plain copy; false, with nothing
 // pushed, otherwise.
 bool PushCheckingCopy(lua_State* L, int index);

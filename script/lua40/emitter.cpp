@@ -71,9 +71,11 @@ class Emitter {
         Hidden(kCheckingCopy);
         Word("=");
         Hidden("R;");
-        // The chunk's flag of whether a tag has an "lt" method (see Binary).
-        FlagAndWatcher(kOrderFlag, kOrderWatcher, "watch");
-        m_AccessFlagAt = m_Out.size();
+        // The chunk's flag of whether a tag has an "lt" method (see Binary), and where the access
+        // flag is declared, its watcher's second upvalue, once a loop over tables has read it.
+        m_AccessFlagAt[0] = m_Out.size();
+        FlagAndWatcher(kOrderFlag, kOrderWatcher, "watch", &m_AccessFlagAt[1]);
+        m_AccessFlagAt[2] = m_Out.size();
       }
       if (uses.pow) RuntimeLocal("p", "pow");
       if (wrap) RuntimeLocal("c", "results");
@@ -86,14 +88,12 @@ class Emitter {
     Block(m_Chunk.main);
     m_Out += '\n';
     if (m_AccessFlagRead) {
-      // The flag is declared with the order flag, once a loop over tables has read it.
-      std::string declaration;
-      std::swap(m_Out, declaration);
-      m_Out += ' ';
-      FlagAndWatcher(kAccessFlag, kAccessWatcher, "watchaccess");
-      RuntimeLocal(kPlainTables, "plain");
-      std::swap(m_Out, declaration);
-      m_Out.insert(m_AccessFlagAt, declaration);
+      // The last first, so that the places before stay where they are.
+      const std::string flag = m_Prefix + kAccessFlag;
+      m_Out.insert(m_AccessFlagAt[2], " " + flag + " = " + m_Prefix + "R.watchaccess( " + m_Prefix +
+                                          kOrderWatcher + ");");
+      m_Out.insert(m_AccessFlagAt[1], ", " + flag);
+      m_Out.insert(m_AccessFlagAt[0], " local " + flag + ";");
     }
     return std::move(m_Out);
   }
@@ -112,7 +112,9 @@ class Emitter {
   // A flag of the chunk, which the runtime sets through the watcher, a function whose one
   // upvalue is the flag: each function that reads the flag holds the watcher too, so that it
   // lives while the flag is read.
-  void FlagAndWatcher(const char* flag, const char* watcher, const char* watch) {
+  // `returned` gets the place after the flag that the watcher returns.
+  void FlagAndWatcher(const char* flag, const char* watcher, const char* watch,
+                      std::size_t* returned = nullptr) {
     Word("local");
     Hidden(flag);
     m_Out += ';';
@@ -120,6 +122,7 @@ class Emitter {
     Hidden(watcher);
     Word("= function() return");
     Hidden(flag);
+    if (returned != nullptr) *returned = m_Out.size();
     Word("end;");
     Hidden(flag);
     Word("=");
@@ -1893,17 +1896,15 @@ class Emitter {
       Word("and (");
       for (std::size_t i = 0; i < loop.tables.size(); ++i) {
         if (i > 0) Word("and");
-        Hidden(kPlainTables);
-        m_Out += '[';
+        Hidden("R.plain[");
         TableName(loop.tables[i]);
         m_Out += ']';
       }
       Word("or");
       Hidden("R.plaintables(");
-      Hidden(kAccessWatcher);
-      for (const Expr* table : loop.tables) {
-        m_Out += ',';
-        TableName(table);
+      for (std::size_t i = 0; i < loop.tables.size(); ++i) {
+        if (i > 0) m_Out += ',';
+        TableName(loop.tables[i]);
       }
       Word("))");
     }
@@ -1913,14 +1914,8 @@ class Emitter {
     Statement40(s);
     m_FlagDown = false;
     m_SwitchLoop = nullptr;
+    // The checking copy's orders hand the runtime the watcher, which the function so holds.
     Word("else");
-    if (loop.tables.empty()) {
-      // The function holds the watcher, which nothing else there reads.
-      Word("local");
-      Hidden(kHeldWatcher);
-      Word("=");
-      Hidden(kAccessWatcher);
-    }
     CheckingCopy(s);
     Word("end");
   }
@@ -2332,8 +2327,8 @@ class Emitter {
   // `m_SwitchLoop` (when it may run a script) ends each round by asking the access flag.
   bool m_FlagDown = false;
   const Stat* m_SwitchLoop = nullptr;
-  bool m_InTableLoop = false;      // inside a loop over tables' checking copy: none nested is twice
-  std::size_t m_AccessFlagAt = 0;  // where the access flag is declared, if a loop reads it
+  bool m_InTableLoop = false;  // inside a loop over tables' checking copy: none nested is twice
+  std::size_t m_AccessFlagAt[3] = {};  // where the access flag goes, if a loop reads it
   bool m_AccessFlagRead = false;
   std::vector<std::pair<const Expr*, bool>> m_Scanned;  // ScanLoop's operations to come
   const Expr* m_Hoisted = nullptr;           // the order whose operands hidden locals hold

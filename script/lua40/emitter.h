@@ -29,13 +29,9 @@ inline constexpr char kCheckingCopy[] = "q";
 // or tag 0's or nil's that every tag falls back to).
 inline constexpr char kTableFlag[] = "y";
 inline constexpr char kTableWatcher[] = "v";
-// The same for the chunk's flag of whether a tag has an access method ("gettable", "settable",
-// "index") or an "lt" method, or a line or call hook was set; and a local that holds the watcher
-// in a function that reads the flag in a loop over tables alone.
+// The chunk's flag of whether a tag has an access or a global method or an "lt" method, or a hook
+// was set, the second upvalue of the order flag's watcher.
 inline constexpr char kAccessFlag[] = "m";
-inline constexpr char kAccessWatcher[] = "n";
-inline constexpr char kHeldWatcher[] = "z";
-inline constexpr char kPlainTables[] = "P";  // the runtime's set of tables found plain
 
 // `shifts` gets where the translation's lines leave the script's (none when `returns` is kWrapped).
 std::string Emit(const Chunk& chunk, ReturnCalls returns, std::vector<LineShift>* shifts);
