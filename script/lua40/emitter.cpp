@@ -1238,7 +1238,7 @@ class Emitter {
     }
     if ((s->kind == StatKind::kWhile || s->kind == StatKind::kNumFor) &&
         m_Orders == OrderForm::kFlagged && !m_LoopFlag && !m_Wrap && !m_InTableLoop &&
-        m_Chunk.uses.order) {
+        m_Chunk.uses.order && m_Chunk.mainLocals <= kMostMainLocals) {
       TableLoop loop;
       ScanLoop(s, loop);
       // Each round saves a flag's test for each order, and pays one where it may run a script;
@@ -1649,6 +1649,10 @@ class Emitter {
   }
 
   static constexpr std::size_t kMostReadFirst = 4;
+  // A chunk whose main function has more locals writes no loop over tables twice: the access
+  // flag would be one more local of the main function's, beside the runtime's (at most 15) and
+  // those of a statement's values read first, among 5.1's 200.
+  static constexpr int kMostMainLocals = 170;
 
   // A name, a constant, or a field by name of a local or an upvalue: in a loop over tables' plain
   // copy, a read that runs nothing and cannot fail.

@@ -420,6 +420,9 @@ class Parser {
     if (m_Fs->Locals() + adding > kMaxLocals) {
       Error("too many local variables (limit=" + std::to_string(kMaxLocals) + ")");
     }
+    if (m_Fs->parent == nullptr) {
+      m_Chunk.mainLocals = std::max(m_Chunk.mainLocals, m_Fs->Locals() + adding);
+    }
   }
 
   struct Depth {

@@ -350,6 +350,7 @@ struct Chunk {
   Arena nodes;
   Block main{};
   ChunkUses uses;
+  int mainLocals = 0;  // the most locals the main function holds at once, as 4.0 counts them
 
   std::string_view Source(Text text) const { return source.substr(text.offset, text.length); }
   std::string_view String(Text text) const {

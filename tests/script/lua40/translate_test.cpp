@@ -2827,9 +2827,8 @@ TEST(Lua40Translation, LoopsOverTablesReadNoFlagAtTheirOrders) {
   // lines of their own); a nested loop's is not its own.
   const auto plainCopy = [](const std::string& text) {
     const std::size_t begin = text.find("local n = 0\nif not _L40m");
-    return begin == std::string::npos
-               ? std::string()
-               : text.substr(begin, text.find('\n', begin + 12) - begin);
+    return begin == std::string::npos ? std::string()
+                                      : text.substr(begin, text.find('\n', begin + 12) - begin);
   };
   for (const auto& loop : kLoops) {
     const std::string source =
@@ -2844,17 +2843,26 @@ TEST(Lua40Translation, LoopsOverTablesReadNoFlagAtTheirOrders) {
       asks = asks || plain.find(helper) != std::string::npos;
     }
     EXPECT_EQ(asks, loop.asks) << translation.text;
-    EXPECT_EQ(plain.find(" if _L40m then") != std::string::npos, loop.switches)
-        << translation.text;
+    EXPECT_EQ(plain.find(" if _L40m then") != std::string::npos, loop.switches) << translation.text;
     EXPECT_EQ(lua40::Translate(source).text.find("_L40m"), std::string::npos);
   }
+  // A chunk whose main function is near 5.1's bound of locals loads as it did: the access flag
+  // would be one local too many.
+  std::string many;
+  for (int i = 0; i < 192; ++i) many += "local v" + std::to_string(i) + " = 1 ";
+  const lua40::Translation near =
+      lua40::Translate(many + "\nfunction f(t, u, a, b) local n = 0\n" + kLoops[0].loop + "\nend",
+                       lua40::ReturnCalls::kTailCalls);
+  ASSERT_TRUE(near.ok);
+  lua_State* L = NewLuaState();
+  EXPECT_EQ(luaL_loadbuffer(L, near.text.data(), near.text.size(), "=t"), 0) << lua_tostring(L, -1);
+  lua_settop(L, 0);
   std::string chain = "function f(t, a) local n = 0\nwhile t.x < 1 do if t.y > 1 then n = 1";
   for (int i = 0; i < 100000; ++i) chain += " + 1";
   chain += " + a end end\nend";
   const lua40::Translation translation = lua40::Translate(chain, lua40::ReturnCalls::kTailCalls);
   ASSERT_TRUE(translation.ok);
   EXPECT_NE(plainCopy(translation.text).find(" if _L40m then"), std::string::npos);
-  lua_State* L = NewLuaState();
   EXPECT_EQ(luaL_loadbuffer(L, translation.text.data(), translation.text.size(), "=t"), 0)
       << lua_tostring(L, -1);
   lua_close(L);
