@@ -87,18 +87,35 @@ class Emitter {
     }
     Block(m_Chunk.main);
     m_Out += '\n';
-    if (m_AccessFlagRead) {
-      // The last first, so that the places before stay where they are.
-      const std::string flag = m_Prefix + kAccessFlag;
-      m_Out.insert(m_AccessFlagAt[2], " " + flag + " = " + m_Prefix + "R.watchaccess( " + m_Prefix +
-                                          kOrderWatcher + ");");
-      m_Out.insert(m_AccessFlagAt[1], ", " + flag);
-      m_Out.insert(m_AccessFlagAt[0], " local " + flag + ";");
-    }
+    if (m_AccessFlagRead) DeclareAccessFlag();
     return std::move(m_Out);
   }
 
  private:
+  // The access flag, the order watcher's second upvalue, and the runtime's set of plain tables,
+  // put where Run left room for them; the last first, so that the places before stay put.
+  void DeclareAccessFlag() {
+    std::string text;
+    const auto hidden = [&](std::string_view before, std::string_view name) {
+      text += before;
+      text += m_Prefix;
+      text += name;
+    };
+    hidden(" ", kAccessFlag);
+    hidden(" = ", "R.watchaccess( ");
+    hidden("", kOrderWatcher);
+    hidden("); local ", kPlainTables);
+    hidden(" = ", "R.plain;");
+    m_Out.insert(m_AccessFlagAt[2], text);
+    text.clear();
+    hidden(", ", kAccessFlag);
+    m_Out.insert(m_AccessFlagAt[1], text);
+    text.clear();
+    hidden(" local ", kAccessFlag);
+    text += ';';
+    m_Out.insert(m_AccessFlagAt[0], text);
+  }
+
   // A local of the chunk holding one of the runtime's helpers.
   void RuntimeLocal(std::string_view local, std::string_view helper) {
     Word("local");
@@ -1650,8 +1667,8 @@ class Emitter {
 
   static constexpr std::size_t kMostReadFirst = 4;
   // A chunk whose main function has more locals writes no loop over tables twice: the access
-  // flag would be one more local of the main function's, beside the runtime's (at most 15) and
-  // those of a statement's values read first, among 5.1's 200.
+  // flag and the set of plain tables would be two more locals of the main function's, beside the
+  // runtime's others (at most 13) and those of a statement's values read first, among 5.1's 200.
   static constexpr int kMostMainLocals = 170;
 
   // A name, a constant, or a field by name of a local or an upvalue: in a loop over tables' plain
@@ -1900,7 +1917,8 @@ class Emitter {
       Word("and (");
       for (std::size_t i = 0; i < loop.tables.size(); ++i) {
         if (i > 0) Word("and");
-        Hidden("R.plain[");
+        Hidden(kPlainTables);
+        m_Out += '[';
         TableName(loop.tables[i]);
         m_Out += ']';
       }

@@ -32,6 +32,7 @@ inline constexpr char kTableWatcher[] = "v";
 // The chunk's flag of whether a tag has an access or a global method or an "lt" method, or a hook
 // was set, the second upvalue of the order flag's watcher.
 inline constexpr char kAccessFlag[] = "m";
+inline constexpr char kPlainTables[] = "P";  // the runtime's set of tables found plain
 
 // `shifts` gets where the translation's lines leave the script's (none when `returns` is kWrapped).
 std::string Emit(const Chunk& chunk, ReturnCalls returns, std::vector<LineShift>* shifts);
