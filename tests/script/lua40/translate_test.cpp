@@ -1859,7 +1859,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"AnArithmeticMethodSetsOneAndTheNextRoundAsksIt",
                    "T = newtag() t = settag({}, T)\n"
                    "A = newtag() a = settag({}, A)\n"
-                   "settagmethod(A, \"add\", function(x, y) settagmethod(%T, \"lt\", function(p, q) print(\"lt\", p, q == %t) return nil end) return 1 end)\n"
+                   "settagmethod(A, \"add\", function(x, y) settagmethod(%T, \"lt\", function(p, "
+                   "q) print(\"lt\", p, q == %t) return nil end) return 1 end)\n"
                    "local s = {x = 0, lim = 5}\n"
                    "while s.x < s.lim do\n"
                    "  if s.x >= 1 then s.n = 1 end\n"
@@ -1876,7 +1877,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "T = newtag() t = settag({}, T)\n"
                    "G = newtag()\n"
                    "function lt(p, q) print(\"lt\", p == %t, q) return nil end\n"
-                   "function watch(s) settagmethod(%G, \"gettable\", function(u, k) print(\"get\", k) settagmethod(%T, \"lt\", lt) return %t end) settag(s, %G) end\n"
+                   "function watch(s) settagmethod(%G, \"gettable\", function(u, k) print(\"get\", "
+                   "k) settagmethod(%T, \"lt\", lt) return %t end) settag(s, %G) end\n"
                    "local s, n = {x = 0}, 0\n"
                    "while s.x < 4 do\n"
                    "  if s.x >= 4 then print(\"no\") end\n"
@@ -1887,25 +1889,28 @@ INSTANTIATE_TEST_SUITE_P(
                    "get\tx\n"
                    "lt\t1\t4\n"
                    "2\n"},
-        ScriptCase{"ACallHookSetInTheLoopSetsOne",
-                   "T = newtag() t = settag({}, T)\n"
-                   "function hook(event) if not gettagmethod(%T, \"lt\") then print(\"hook\", event) settagmethod(%T, \"lt\", function(p, q) print(\"lt\") return nil end) end end\n"
-                   "function id(x) return x end\n"
-                   "local s = {i = 0, lim = 3}\n"
-                   "while s.i < s.lim do\n"
-                   "  if s.i > s.lim then print(\"no\") end\n"
-                   "  s.i = id(s.i) + 1\n"
-                   "  if s.i == 1 then setcallhook(hook) end\n"
-                   "  if s.i == 2 then s.lim = t end\n"
-                   "end\n"
-                   "setcallhook()\n"
-                   "print(\"i\", s.i)",
-                   "hook\tcall\n"
-                   "lt\n"
-                   "i\t2\n"},
+        ScriptCase{
+            "ACallHookSetInTheLoopSetsOne",
+            "T = newtag() t = settag({}, T)\n"
+            "function hook(event) if not gettagmethod(%T, \"lt\") then print(\"hook\", event) "
+            "settagmethod(%T, \"lt\", function(p, q) print(\"lt\") return nil end) end end\n"
+            "function id(x) return x end\n"
+            "local s = {i = 0, lim = 3}\n"
+            "while s.i < s.lim do\n"
+            "  if s.i > s.lim then print(\"no\") end\n"
+            "  s.i = id(s.i) + 1\n"
+            "  if s.i == 1 then setcallhook(hook) end\n"
+            "  if s.i == 2 then s.lim = t end\n"
+            "end\n"
+            "setcallhook()\n"
+            "print(\"i\", s.i)",
+            "hook\tcall\n"
+            "lt\n"
+            "i\t2\n"},
         ScriptCase{"AnOrderAfterACallInTheSameRoundAsksIt",
                    "T = newtag() t = settag({}, T)\n"
-                   "function set() settagmethod(%T, \"lt\", function(p, q) print(\"lt\", p == %t, q) return 1 end) return %t end\n"
+                   "function set() settagmethod(%T, \"lt\", function(p, q) print(\"lt\", p == %t, "
+                   "q) return 1 end) return %t end\n"
                    "local s = {i = 0, lim = 3}\n"
                    "while s.i < s.lim do\n"
                    "  if s.i >= 0 then s.i = s.i + 1 end\n"
@@ -1933,7 +1938,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "local u = {n = {}}\n"
                    "local w = {x = 0/0, y = 1}\n"
                    "local c = 0\n"
-                   "while w.y < 3 do if w.x <= w.y then c = c + 1 end if w.x >= w.y then c = c + 10 end w.y = w.y + 1 end\n"
+                   "while w.y < 3 do if w.x <= w.y then c = c + 1 end if w.x >= w.y then c = c + "
+                   "10 end w.y = w.y + 1 end\n"
                    "print(c)",
                    "returned\t2\n"
                    "ended\t1\n"
@@ -1947,7 +1953,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "local s = {x = 0}\n"
                    "while g.x < 1 and s.x < 2 do s.x = s.x + 1 end\n"
                    "print(\"s\", s.x)\n"
-                   "function count(t, n) local i = 0 while t.x < n do t.x = t.x + 1 i = i + 1 end return i end\n"
+                   "function count(t, n) local i = 0 while t.x < n do t.x = t.x + 1 i = i + 1 end "
+                   "return i end\n"
                    "print(count({x = 0}, 3), count(g, 0))",
                    "index\tx\n"
                    "index\tx\n"
@@ -1969,7 +1976,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "3\t12\n"},
         ScriptCase{"AnInnerLoopOrdersAfterACall",
                    "T = newtag() t = settag({}, T)\n"
-                   "function set() settagmethod(%T, \"lt\", function(p, q) print(\"lt\", p) return nil end) return %t end\n"
+                   "function set() settagmethod(%T, \"lt\", function(p, q) print(\"lt\", p) return "
+                   "nil end) return %t end\n"
                    "local s = {i = 0, j = 0, lim = 3}\n"
                    "while s.i < 2 do\n"
                    "  if s.i >= 0 then s.j = 0 end\n"
@@ -1992,7 +2000,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "2\n"},
         ScriptCase{"ParametersOrderedBeforeACall",
                    "T = newtag() t = settag({}, T)\n"
-                   "function set() settagmethod(%T, \"lt\", function(p, q) print(\"lt\", p) return nil end) return %t end\n"
+                   "function set() settagmethod(%T, \"lt\", function(p, q) print(\"lt\", p) return "
+                   "nil end) return %t end\n"
                    "function count(i, n)\n"
                    "  while i < n do\n"
                    "    if i > n then print(\"no\") end\n"
@@ -2009,8 +2018,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "2\n"},
         ScriptCase{"AnOrderErrorNamesTheTypesAs40",
                    "local u, w = {n = {}, m = 1}, {v = 'a'}\n"
-                   "print(call(function() local k = 0 while %w.v < 'b' do local v = %u.n > 0 %w.v = 'c' end end, {}, 'x'))\n"
-                   "print(call(function() while %u.m < 2 do %u.m = %u.m + 1 local v = %u.m <= {} end end, {}, 'x'))\n"
+                   "print(call(function() local k = 0 while %w.v < 'b' do local v = %u.n > 0 %w.v "
+                   "= 'c' end end, {}, 'x'))\n"
+                   "print(call(function() while %u.m < 2 do %u.m = %u.m + 1 local v = %u.m <= {} "
+                   "end end, {}, 'x'))\n"
                    "print(u.m)",
                    "E: attempt to compare table with number\n"
                    "nil\n"
