@@ -1,7 +1,8 @@
 // The chunks' flags, which spare a translated chunk 4.0's checks until a script needs them: the
-// order flag (a tag got an "lt" method) and the tables' flag (the tables' metatable carries a
-// method). When the order flag goes up, each function written twice that a script can still
-// reach or run trades its plain copy for its checking copy.
+// order flag (a tag got an "lt" method), the tables' flag (the tables' metatable carries a
+// method) and the access flag (a tag got an access method; see WatchAccess), with the set of
+// tables found plain that loops over tables read. When the order flag goes up, each function
+// written twice that a script can still reach or run trades its plain copy for its checking copy.
 #include "script/lua_order_flag.h"
 
 #include <cstring>

@@ -1,7 +1,8 @@
 #pragma once
 // The chunks' flags, which spare a translated chunk 4.0's checks until a script needs them: the
-// order flag, up once a tag has an "lt" method, and the tables' flag, up once the tables'
-// metatable carries a method. Each chunk reads its own copy of each; these raise them all.
+// order flag, up once a tag has an "lt" method, the tables' flag, up once the tables' metatable
+// carries a method, and the access flag (WatchAccess). Each chunk reads its own copy of each;
+// these raise them all.
 struct lua_State;
 
 // The runtime's watch(f), called by every translated chunk that orders values that may be
@@ -45,7 +46,8 @@ int WatchTables(lua_State* L);
 // this one reads it once a round instead of the order flag at each order.
 int WatchAccess(lua_State* L);
 
-// A tag got an access or a global method: raises the access flag.
+// Raises the access flag: a tag got an access or a global method, the order flag went up, or the
+// debug library's setlocal gave a local another value.
 void EndPlainAccess(lua_State* L);
 
 // The runtime's plaintables(t1, ...): whether each t is a table whose fields 5.1 reads and writes

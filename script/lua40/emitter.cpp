@@ -1891,8 +1891,10 @@ class Emitter {
 
   // What a loop's statements do, for TableLoopTwice.
   struct TableLoop {
-    bool fits = true;   // no call, global, function, constructor or table loop
-    bool asks = false;  // an operator that may ask a tag method, which may run a script
+    // No function, constructor or table loop, no field of another value than a local's or an
+    // upvalue's, and no order after what may run a script.
+    bool fits = true;
+    bool asks = false;  // so far: a call, a method's lookup or an operator that may ask a method
     int orders = 0;     // orders that may ask an "lt" method
     std::vector<const Expr*> tables;         // the names whose fields it reads or writes
     std::vector<std::string_view> declared;  // the names it declares
@@ -1946,11 +1948,12 @@ class Emitter {
     SecondCopyAt(s->line);
     const bool flagDown = m_FlagDown;
     const Stat* const switchLoop = m_SwitchLoop;
+    const bool inTableLoop = m_InTableLoop;
     m_FlagDown = false;
     m_SwitchLoop = nullptr;
     m_InTableLoop = true;
     Statement40(s);
-    m_InTableLoop = false;
+    m_InTableLoop = inTableLoop;
     m_FlagDown = flagDown;
     m_SwitchLoop = switchLoop;
   }
