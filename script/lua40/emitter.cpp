@@ -126,7 +126,7 @@ class Emitter {
     m_Out += ';';
   }
 
-  // A flag of the chunk, which the runtime sets through the watcher, a function whose one
+  // A flag of the chunk, which the runtime sets through the watcher, a function whose first
   // upvalue is the flag: each function that reads the flag holds the watcher too, so that it
   // lives while the flag is read.
   // `returned` gets the place after the flag that the watcher returns.
@@ -1966,9 +1966,7 @@ class Emitter {
       return;
     }
     Word("do");
-    m_SwitchLoop = nullptr;
     Block(s->body);
-    m_SwitchLoop = s;
     // On the body's last line: a line of its own would be one more for a line hook.
     Word("end if");
     Hidden(kAccessFlag);
@@ -1987,18 +1985,27 @@ class Emitter {
   }
 
   void ScanLoop(const Stat* s, TableLoop& loop) {
-    if (s->kind == StatKind::kNumFor) {
-      for (const Expr* value : s->values) Scan(value, loop);
-      loop.declared.push_back(Name(s->names[0].text));
-    } else {
-      Scan(s->expr, loop);
-    }
-    ScanBlock(s->body, loop);
+    ScanRound(s, loop);
     for (const Expr* table : loop.tables) {
       if (table->kind == ExprKind::kLocal && std::find(loop.declared.begin(), loop.declared.end(),
                                                        Name(table->text)) != loop.declared.end()) {
         loop.fits = false;  // perhaps a local of the loop's own of that name
       }
+    }
+  }
+
+  // A loop's bounds or condition and body, in the order they run.
+  void ScanRound(const Stat* s, TableLoop& loop) {
+    if (s->kind == StatKind::kNumFor) {
+      for (const Expr* value : s->values) Scan(value, loop);
+      loop.declared.push_back(Name(s->names[0].text));
+      ScanBlock(s->body, loop);
+    } else if (s->kind == StatKind::kWhile) {
+      Scan(s->expr, loop);
+      ScanBlock(s->body, loop);
+    } else {
+      ScanBlock(s->body, loop);
+      Scan(s->expr, loop);
     }
   }
 
@@ -2047,17 +2054,7 @@ class Emitter {
         // A nested loop's next round comes after what its last one ran.
         const int ordered = loop.orders;
         loop.orders = 0;
-        if (s->kind == StatKind::kNumFor) {
-          for (const Expr* value : s->values) Scan(value, loop);
-          loop.declared.push_back(Name(s->names[0].text));
-          ScanBlock(s->body, loop);
-        } else if (s->kind == StatKind::kWhile) {
-          Scan(s->expr, loop);
-          ScanBlock(s->body, loop);
-        } else {
-          ScanBlock(s->body, loop);
-          Scan(s->expr, loop);
-        }
+        ScanRound(s, loop);
         if (loop.orders > 0 && loop.asks) loop.fits = false;
         loop.orders += ordered;
         return;
