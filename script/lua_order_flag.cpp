@@ -28,15 +28,71 @@ bool FlagRaised(lua_State* L, const char* watchers) {
   return raised;
 }
 
+namespace {
+
+// Where each flag is held: the registry's key of its watchers, the watcher's upvalue that holds
+// it, and the hidden names of the locals that hold it in a running frame: the chunk's own flag
+// (the one the chunk reads where no function of it does, and so makes no watcher) and a loop's
+// copy of the order flag.
+struct FlagPlaces {
+  const char* watchers;
+  int upvalue;
+  std::string_view locals[2];
+};
+constexpr FlagPlaces kFlagPlaces[] = {
+    {kOrderWatchers, 1, {lua40::kOrderFlag, lua40::kLoopFlagCopy}},
+    {kAccessWatchers, 2, {lua40::kAccessFlag, {}}},
+    {kTableWatchers, 1, {lua40::kTableFlag, {}}},
+};
+
+const FlagPlaces& PlacesOf(const char* watchers) {
+  for (const FlagPlaces& places : kFlagPlaces) {
+    if (std::strcmp(places.watchers, watchers) == 0) return places;
+  }
+  return kFlagPlaces[0];
+}
+
+bool IsFlagLocal(const char* name, const FlagPlaces& places) {
+  std::string_view prefix;
+  for (std::string_view local : places.locals) {
+    if (!local.empty() && lua40::SplitHiddenName(name, local, &prefix)) return true;
+  }
+  return false;
+}
+
+// The flag's locals in each running frame of the thread that raises it (no other thread runs a
+// script: neither the engine nor a 4.0 script makes a coroutine). A flag is a boolean, which no
+// 4.0 value is.
+void RaiseInFrames(lua_State* L, const FlagPlaces& places) {
+  luaL_checkstack(L, 2, "flag");
+  lua_Debug frame;
+  for (int level = 0; lua_getstack(L, level, &frame) != 0; ++level) {
+    for (int n = 1;; ++n) {
+      const char* name = lua_getlocal(L, &frame, n);
+      if (name == nullptr) break;
+      const bool held = lua_type(L, -1) == LUA_TBOOLEAN && IsFlagLocal(name, places);
+      lua_pop(L, 1);
+      if (held) {
+        lua_pushboolean(L, 1);
+        lua_setlocal(L, &frame, n);
+      }
+    }
+  }
+}
+
+}  // namespace
+
 // Every chunk's flag is raised, and chunks loaded later read it so.
-void RaiseFlag(lua_State* L, const char* watchers, int upvalue) {
+void RaiseFlag(lua_State* L, const char* watchers) {
+  const FlagPlaces& places = PlacesOf(watchers);
+  RaiseInFrames(L, places);
   lua_getfield(L, LUA_REGISTRYINDEX, watchers);
   if (lua_istable(L, -1)) {
     const int set = lua_gettop(L);
     lua_pushnil(L);
     while (lua_next(L, set) != 0) {
       lua_pushboolean(L, 1);
-      if (lua_setupvalue(L, -3, upvalue) == nullptr) lua_pop(L, 1);
+      if (lua_setupvalue(L, -3, places.upvalue) == nullptr) lua_pop(L, 1);
       lua_pop(L, 1);
     }
   }
@@ -49,11 +105,15 @@ void RaiseFlag(lua_State* L, const char* watchers, int upvalue) {
 
 namespace {
 
-// The runtime's watch(f) of a flag: answers whether it is raised; until it is, f is kept
+// The runtime's watch([f]) of a flag: answers whether it is raised; until it is, f is kept
 // (weakly: the chunk's functions that read the flag hold it).
 int WatchFlag(lua_State* L, const char* watchers) {
   // A script reaches the helpers too: the upvalue of a C function set to true would break what
   // the engine keeps there (the table helper's metatable, a binding's own values).
+  if (lua_isnoneornil(L, 1)) {
+    lua_pushboolean(L, FlagRaised(L, watchers));
+    return 1;
+  }
   luaL_checktype(L, 1, LUA_TFUNCTION);
   if (lua_iscfunction(L, 1)) luaL_argerror(L, 1, "Lua function expected");
   lua_settop(L, 1);
@@ -297,7 +357,7 @@ int WatchTables(lua_State* L) { return WatchFlag(L, kTableWatchers); }
 int WatchAccess(lua_State* L) { return WatchFlag(L, kAccessWatchers); }
 
 void EndPlainAccess(lua_State* L) {
-  if (!FlagRaised(L, kAccessWatchers)) RaiseFlag(L, kAccessWatchers, 2);
+  if (!FlagRaised(L, kAccessWatchers)) RaiseFlag(L, kAccessWatchers);
 }
 
 int PlainTables(lua_State* L) {

@@ -5,11 +5,15 @@
 // these raise them all.
 struct lua_State;
 
-// The runtime's watch(f), called by every translated chunk that orders values that may be
+// The runtime's watch([f]), called by every translated chunk that orders values that may be
 // tables: until a tag first gets an "lt" method, 4.0's order of any two values is 5.1's, and the
-// chunk compares with 5.1's operators, reading a flag of its own that is f's first upvalue.
-// Answers whether a tag has one; until one does, f is kept (weakly: the chunk's functions that
-// compare hold it), and the flag of every f kept is set when a tag gets one.
+// chunk compares with 5.1's operators, reading a flag of its own, a local of its main function.
+// Answers whether a tag has one. Where a function of the chunk reads the flag too, it is f's
+// first upvalue: until a tag has one, f is kept (weakly: the chunk's functions that compare hold
+// it), and the flag of every f kept is set when a tag gets one. Raising a flag sets it too
+// where a running frame holds it, the main function's and a loop's copy of it (hidden locals
+// holding a boolean, which no 4.0 value is), in the thread that raises it: no other runs a
+// script (neither the engine nor a 4.0 script makes a coroutine).
 int WatchOrder(lua_State* L);
 
 // Sets every chunk's order flag, for good: a tag got its first "lt" method, or a hook that may run
@@ -28,15 +32,15 @@ int EndPlainOrder(lua_State* L);
 // reaches, get their checking copies too.
 bool EndPlainOrderOutside(lua_State* L);
 
-// The runtime's watchtables(f), called by every translated chunk that builds tables: until the
+// The runtime's watchtables([f]), called by every translated chunk that builds tables: until the
 // table tag's metatable first carries a method (the tag's own, or a fallback that every tag's
 // metatable carries: tag 0's operators, nil's "unm"), a table needs no metatable, and the
-// chunk's constructors make none, reading a flag of their own that is f's first upvalue (as
-// WatchOrder). That first method gives the table tag's metatable to every table made before it
-// that a script can hold, once.
+// chunk's constructors make none, reading a flag of their own, held as WatchOrder's is. That first
+// method gives the table tag's metatable to every table made before it that a script can hold,
+// once.
 int WatchTables(lua_State* L);
 
-// The runtime's watchaccess(f): as WatchOrder, for the flag of whether a tag has an access method
+// The runtime's watchaccess([f]): as WatchOrder, for the flag of whether a tag has an access method
 // ("gettable", "settable", "index") or a global one ("getglobal", "setglobal", with which a table
 // made the globals gets a metatable that asks), raised too with the order flag (an "lt" method,
 // a hook): f's second upvalue, f being the chunk's order watcher.

@@ -18,8 +18,9 @@ inline constexpr int kFirstNewTag = 6;
 
 // The chunks' flags (see the emitter): each chunk has one of whether a tag has an "lt" method and
 // one of whether the tables' metatable carries a method (the table tag's, or a fallback: tag 0's
-// operators, nil's "unm"), an upvalue that its watcher function reads. Until a flag is raised
-// the registry holds the weak set of its watchers under its key; after, true.
+// operators, nil's "unm"), a local of its main function and, where its functions read it, an
+// upvalue that its watcher function reads. Until a flag is raised the registry holds the weak
+// set of its watchers under its key; after, true.
 inline constexpr char kOrderWatchers[] = "qzr.orderwatchers";
 inline constexpr char kTableWatchers[] = "qzr.tablewatchers";
 // And one of whether a tag has an access method ("gettable", "settable", "index") or a global
@@ -51,8 +52,9 @@ int SetUndefinedGlobal(lua_State* L);
 // lua_order_flag.cpp.
 // Whether the flag whose watchers the registry keeps under `watchers` is raised.
 bool FlagRaised(lua_State* L, const char* watchers);
-// Raises it in every chunk, and for the chunks loaded later: the watcher's upvalue `upvalue`.
-void RaiseFlag(lua_State* L, const char* watchers, int upvalue = 1);
+// Raises it in every chunk, and for the chunks loaded later: each watcher's upvalue that holds
+// it, and the locals that hold it in the running frames.
+void RaiseFlag(lua_State* L, const char* watchers);
 // Pushes the checking copy of the value at `index` when it is a plain copy; false, with nothing
 // pushed, otherwise.
 bool PushCheckingCopy(lua_State* L, int index);

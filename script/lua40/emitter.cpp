@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,49 +72,100 @@ class Emitter {
         Hidden(kCheckingCopy);
         Word("=");
         Hidden("R;");
-        // The chunk's flag of whether a tag has an "lt" method (see Binary), and where the access
-        // flag is declared, its watcher's second upvalue, once a loop over tables has read it.
-        m_AccessFlagAt[0] = m_Out.size();
-        FlagAndWatcher(kOrderFlag, kOrderWatcher, "watch", &m_AccessFlagAt[1]);
-        m_AccessFlagAt[2] = m_Out.size();
+        // The chunk's flags of whether a tag has an "lt" method (see Binary) and an access
+        // method, declared once the body shows who reads them (DeclareFlags).
+        m_OrderFlagsAt = m_Out.size();
       }
       if (uses.pow) RuntimeLocal("p", "pow");
       if (wrap) RuntimeLocal("c", "results");
       if (uses.tables) {
         RuntimeLocal("t", "table");
         // The chunk's flag of whether the tables' metatable carries a method (see Table).
-        FlagAndWatcher(kTableFlag, kTableWatcher, "watchtables");
+        m_TableFlagAt = m_Out.size();
       }
     }
     Block(m_Chunk.main);
     m_Out += '\n';
-    if (m_AccessFlagRead) DeclareAccessFlag();
+    DeclareFlags();
     return std::move(m_Out);
   }
 
  private:
-  // The access flag, the order watcher's second upvalue, and the runtime's set of plain tables,
-  // put where Run left room for them; the last first, so that the places before stay put.
-  void DeclareAccessFlag() {
+  // The chunk's flags, on its first line where Run left room for them, the later first so that
+  // the place before stays put. A flag is a local of the main function, which the runtime sets in
+  // each running frame that holds it (script/lua_order_flag.h). Where a function of the chunk
+  // reads a flag, its watcher, a function whose upvalues are the flags, is made too, through
+  // which the runtime sets the flag that the chunk's closures share once the main function has
+  // returned; where none does, no closure holds the main function's local open, which would
+  // cost each return of a function called while it runs.
+  void DeclareFlags() {
     std::string text;
-    const auto hidden = [&](std::string_view before, std::string_view name) {
-      text += before;
-      text += m_Prefix;
-      text += name;
-    };
-    hidden(" ", kAccessFlag);
-    hidden(" = ", "R.watchaccess( ");
-    hidden("", kOrderWatcher);
-    hidden("); local ", kPlainTables);
-    hidden(" = ", "R.plain;");
-    m_Out.insert(m_AccessFlagAt[2], text);
-    text.clear();
-    hidden(", ", kAccessFlag);
-    m_Out.insert(m_AccessFlagAt[1], text);
-    text.clear();
-    hidden(" local ", kAccessFlag);
-    text += ';';
-    m_Out.insert(m_AccessFlagAt[0], text);
+    if (m_Chunk.uses.tables) {
+      const FlagWatch flags[] = {{kTableFlag, "watchtables"}};
+      DeclareFlags(text, flags, kTableWatcher, m_FunctionsRead[kTableGroup]);
+      m_Out.insert(m_TableFlagAt, text);
+      text.clear();
+    }
+    if (!m_Chunk.uses.order) return;
+    const FlagWatch flags[] = {{kOrderFlag, "watch"}, {kAccessFlag, "watchaccess"}};
+    DeclareFlags(text, std::span<const FlagWatch>(flags, m_AccessFlagRead ? 2 : 1), kOrderWatcher,
+                 m_FunctionsRead[kOrderGroup]);
+    if (m_AccessFlagRead) {
+      HiddenInto(text, " local ", kPlainTables);
+      HiddenInto(text, " = ", "R.plain;");
+    }
+    m_Out.insert(m_OrderFlagsAt, text);
+  }
+
+  // A flag's hidden name and the runtime's function that answers it.
+  struct FlagWatch {
+    const char* name;
+    const char* watch;
+  };
+
+  // "local f1 = R.watch1(); ...", or where `watched` (a function of the chunk reads them)
+  // "local f1; ...; local w = function() return f1, ... end; f1 = R.watch1( w); ...".
+  void DeclareFlags(std::string& text, std::span<const FlagWatch> flags, const char* watcher,
+                    bool watched) {
+    for (const FlagWatch& flag : flags) {
+      HiddenInto(text, " local ", flag.name);
+      if (watched) {
+        text += ';';
+      } else {
+        HiddenInto(text, " = ", "R.");
+        text += flag.watch;
+        text += "();";
+      }
+    }
+    if (!watched) return;
+    HiddenInto(text, " local ", watcher);
+    text += " = function() return";
+    for (std::size_t i = 0; i < flags.size(); ++i) {
+      HiddenInto(text, i > 0 ? ", " : " ", flags[i].name);
+    }
+    text += " end;";
+    for (const FlagWatch& flag : flags) {
+      HiddenInto(text, " ", flag.name);
+      HiddenInto(text, " = ", "R.");
+      text += flag.watch;
+      HiddenInto(text, "( ", watcher);
+      text += ");";
+    }
+  }
+
+  void HiddenInto(std::string& text, std::string_view before, std::string_view name) const {
+    text += before;
+    text += m_Prefix;
+    text += name;
+  }
+
+  // A function's reads of the chunk's flags and watchers, which hold them as upvalues.
+  void NoteFlagRead(std::string_view suffix) {
+    if (suffix == kOrderFlag || suffix == kAccessFlag || suffix == kOrderWatcher) {
+      m_FunctionsRead[kOrderGroup] = true;
+    } else if (suffix == kTableFlag || suffix == kTableWatcher) {
+      m_FunctionsRead[kTableGroup] = true;
+    }
   }
 
   // A local of the chunk holding one of the runtime's helpers.
@@ -124,30 +176,6 @@ class Emitter {
     Hidden("R.");
     m_Out += helper;
     m_Out += ';';
-  }
-
-  // A flag of the chunk, which the runtime sets through the watcher, a function whose first
-  // upvalue is the flag: each function that reads the flag holds the watcher too, so that it
-  // lives while the flag is read.
-  // `returned` gets the place after the flag that the watcher returns.
-  void FlagAndWatcher(const char* flag, const char* watcher, const char* watch,
-                      std::size_t* returned = nullptr) {
-    Word("local");
-    Hidden(flag);
-    m_Out += ';';
-    Word("local");
-    Hidden(watcher);
-    Word("= function() return");
-    Hidden(flag);
-    if (returned != nullptr) *returned = m_Out.size();
-    Word("end;");
-    Hidden(flag);
-    Word("=");
-    Hidden("R.");
-    m_Out += watch;
-    m_Out += '(';
-    Hidden(watcher);
-    m_Out += ");";
   }
 
   // --- output -------------------------------------------------------------------------------
@@ -170,6 +198,8 @@ class Emitter {
     Word(text);
   }
   void Hidden(std::string_view suffix) {
+    if (m_Function != nullptr) NoteFlagRead(suffix);
+    if (suffix == kLoopFlagCopy) ++m_CopyReads;
     Space();
     m_Out += m_Prefix;
     m_Out += suffix;
@@ -554,16 +584,22 @@ class Emitter {
     OrderOperand(e, e->a);
     m_Out += ',';
     OrderOperand(e, e->b);
-    if (watcher) {
+    if (watcher && HoldsWatcher()) {
       m_Out += ',';
       Hidden(kOrderWatcher);
     }
     Word(")");
   }
 
+  // Whether a helper's call passes the flag's watcher: a function that reads a flag must hold
+  // the watcher, which the runtime keeps weakly, for as long as the function lives. The main
+  // function holds it as a local, and so does the checking copy of a function made in it
+  // (FunctionTwice), which reads no flag.
+  bool HoldsWatcher() const { return m_Function != nullptr && !m_InMainsCheckingCopy; }
+
   // The flag that orders read: the chunk's upvalue, or inside a loop that runs no script (see
   // HoistsFlag) the loop's own copy, a register.
-  const char* Flag() const { return m_LoopFlag ? kLoopFlagCopy : kOrderFlag; }
+  const char* Flag() const { return m_LoopFlag || m_FlagCopy ? kLoopFlagCopy : kOrderFlag; }
 
   // What a loop's statements can do, for HoistsFlag.
   struct Reach {
@@ -1011,7 +1047,7 @@ class Emitter {
     Hidden("t({");
     TableItems(e);
     Put(e->line3, "}");
-    if (watcher) {
+    if (watcher && HoldsWatcher()) {
       m_Out += ',';
       Hidden(kTableWatcher);
     }
@@ -1140,7 +1176,9 @@ class Emitter {
   // "function(params) body", without its "end"; `ownBlock`: the body in a block of its own.
   void Definition(const Function* f, bool ownBlock) {
     const Function* const outer = m_Function;
+    const bool outerCopy = m_FlagCopy;
     m_Function = f;
+    m_FlagCopy = false;  // its own flag, an upvalue: a copy held open would go stale
     At(f->line);
     Word("function(");
     if (f->method) LocalName(f->line, "self");
@@ -1160,6 +1198,7 @@ class Emitter {
     Block(f->body);
     if (ownBlock) Put(f->endLine, "end");
     m_Function = outer;
+    m_FlagCopy = outerCopy;
   }
 
   // Whether a function is written twice (FunctionTwice): one of fixed parameters that runs no
@@ -1195,7 +1234,9 @@ class Emitter {
     Hidden(kOrderFlag);
     Word("and");
     m_Orders = OrderForm::kMethods;
+    m_InMainsCheckingCopy = m_Function == nullptr;
     Definition(f, false);
+    m_InMainsCheckingCopy = false;
     Put(f->endLine, "end or");
     SecondCopyAt(f->line);
     m_Orders = OrderForm::kPlain;
@@ -1266,7 +1307,35 @@ class Emitter {
         return;
       }
     }
+    if (loop && m_Function != nullptr && m_Orders == OrderForm::kFlagged && !m_LoopFlag &&
+        !m_FlagCopy && m_Chunk.uses.order && m_Function->mostLocals <= kMostFunctionLocals) {
+      FlagCopyLoop(s);
+      return;
+    }
     Statement40(s);
+  }
+
+  // A loop of a function reads a copy of the order flag, a register, where 5.1 would read an
+  // upvalue at each order, the loops inside it too: a script that raises the flag while the loop
+  // runs sets the copy as well (the runtime sets the flag's locals in each running frame). The
+  // copy is written only where an order reads it.
+  void FlagCopyLoop(const Stat* s) {
+    At(s->line);
+    const std::size_t at = m_Out.size();
+    Word("do local");
+    Hidden(kLoopFlagCopy);
+    Word("=");
+    Hidden(kOrderFlag);
+    const std::size_t declared = m_Out.size();
+    const int reads = m_CopyReads;
+    m_FlagCopy = true;
+    Statement40(s);
+    m_FlagCopy = false;
+    if (m_CopyReads == reads) {
+      m_Out.erase(at, declared - at);
+    } else {
+      Word("end");
+    }
   }
 
   void Statement40(const Stat* s) {
@@ -1670,6 +1739,9 @@ class Emitter {
   // flag and the set of plain tables would be two more locals of the main function's, beside the
   // runtime's others (at most 13) and those of a statement's values read first, among 5.1's 200.
   static constexpr int kMostMainLocals = 170;
+  // And a function holding more keeps its loops' orders reading the flag, its upvalue
+  // (FlagCopyLoop), where the copy would take one more.
+  static constexpr int kMostFunctionLocals = 180;
 
   // A name, a constant, or a field by name of a local or an upvalue: in a loop over tables' plain
   // copy, a read that runs nothing and cannot fail.
@@ -1877,7 +1949,7 @@ class Emitter {
   // its own, after the other's, which the loader maps back to the script's (LineShift).
   void LoopTwice(const Stat* s) {
     Put(s->line, "if");
-    Hidden(kOrderFlag);
+    Hidden(Flag());
     Word("then");
     m_Orders = OrderForm::kMethods;
     Statement40(s);
@@ -2181,7 +2253,7 @@ class Emitter {
     }
     Put(s->line, "if");
     if (IsFlaggedOrder(e) && m_Orders == OrderForm::kFlagged && !m_FlagDown) {
-      Hidden(kOrderFlag);
+      Hidden(Flag());
       Word("then return");
       OrderCall(e, true);
       Word("end if");
@@ -2344,19 +2416,27 @@ class Emitter {
   std::vector<const Expr*> m_Spine;  // chains being written, innermost last
   int m_ExitDepth = 0;
   int m_BinaryDepth = 0;
-  bool m_LoopFlag = false;  // orders read the loop's copy of the flag
+  bool m_LoopFlag = false;  // orders read the loop's copy of the flag, which cannot change
+  bool m_FlagCopy = false;  // orders read the loop's copy of the flag (FlagCopyLoop)
+  int m_CopyReads = 0;      // the reads of a loop's copy written
   // Inside a loop over tables' plain copy (TableLoopTwice): no tag has an "lt" method, and
   // `m_SwitchLoop` (when it may run a script) ends each round by asking the access flag.
   bool m_FlagDown = false;
   const Stat* m_SwitchLoop = nullptr;
-  bool m_InTableLoop = false;  // inside a loop over tables' checking copy: none nested is twice
-  std::size_t m_AccessFlagAt[3] = {};  // where the access flag goes, if a loop reads it
+  bool m_InTableLoop = false;      // inside a loop over tables' checking copy: none nested is twice
+  std::size_t m_OrderFlagsAt = 0;  // where the order and access flags go (DeclareFlags)
+  std::size_t m_TableFlagAt = 0;   // where the table flag goes
   bool m_AccessFlagRead = false;
+  // Whether a function of the chunk reads the order or the access flag, or the table flag.
+  static constexpr int kOrderGroup = 0;
+  static constexpr int kTableGroup = 1;
+  bool m_FunctionsRead[2] = {};
   std::vector<std::pair<const Expr*, bool>> m_Scanned;  // ScanLoop's operations to come
   const Expr* m_Hoisted = nullptr;           // the order whose operands hidden locals hold
   const Stat* m_HoistedStatement = nullptr;  // written once its operands or copies are read
   const Function* m_CopiesRead = nullptr;    // whose copies hidden locals hold
   const Function* m_Function = nullptr;      // whose body is being written
+  bool m_InMainsCheckingCopy = false;        // of a function made in the main one (HoldsWatcher)
   bool m_NamingOrder = false;                // m_Hoisted is written as NamingOrder
   std::vector<Lead> m_Leads;                 // the orders hoisted around the current one
   // Expressions already read into hidden locals (HoistedValues, HoistLead), by those names.

@@ -17,8 +17,9 @@ namespace lua40 {
 inline constexpr char kRuntimeKey[] = "lua40 runtime";
 
 // The hidden names (after the chunk's hidden prefix) of a chunk's flag of whether a tag has an
-// "lt" method, of its watcher (a function whose one upvalue is the flag, which the runtime sets),
-// and of a loop's copy of the flag.
+// "lt" method, a local of its main function, of its watcher (a function whose one upvalue is the
+// flag, made where a function of the chunk reads it, through which the runtime sets it), and of a
+// loop's copy of the flag, a local too (the runtime sets these locals in the running frames).
 inline constexpr char kOrderFlag[] = "o";
 inline constexpr char kOrderWatcher[] = "w";
 inline constexpr char kLoopFlagCopy[] = "x";

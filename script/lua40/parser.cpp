@@ -422,6 +422,8 @@ class Parser {
     }
     if (m_Fs->parent == nullptr) {
       m_Chunk.mainLocals = std::max(m_Chunk.mainLocals, m_Fs->Locals() + adding);
+    } else {
+      m_Fs->function->mostLocals = std::max(m_Fs->function->mostLocals, m_Fs->Locals() + adding);
     }
   }
 
@@ -929,6 +931,7 @@ class Parser {
       m_Chunk.uses.tables = true;  // the vararg table gets the table tag too
     }
     fs.stack = fs.Locals();
+    f->mostLocals = fs.Locals();
     Check(')');
     f->body = ParseChunk();
     f->endLine = T().line;

@@ -220,6 +220,7 @@ struct Function {
   Span<Name> params;
   Span<Upvalue> upvalues;
   Block body;
+  int mostLocals = 0;  // the most locals it holds at once, its parameters too, as 4.0 counts them
 };
 
 enum class StatKind : std::uint8_t {

@@ -83,7 +83,7 @@ std::string CaseName(const testing::TestParamInfo<OracleCase>& info) { return in
 // Every area holds cases: a file lost or emptied fails here rather than passing silently.
 TEST(Lua40OracleFiles, EveryAreaHoldsCases) {
   for (const char* area : {"patterns_string", "base_math_io", "debug_hooks", "tag_methods",
-                           "parser_limits", "runtime_messages", "table_loops"}) {
+                           "parser_limits", "runtime_messages", "table_loops", "flag_frames"}) {
     EXPECT_FALSE(LoadArea(area).empty()) << area;
   }
 }
@@ -101,6 +101,8 @@ INSTANTIATE_TEST_SUITE_P(ParserLimits, Lua40Oracle, testing::ValuesIn(LoadArea("
 INSTANTIATE_TEST_SUITE_P(RuntimeMessages, Lua40Oracle,
                          testing::ValuesIn(LoadArea("runtime_messages")), CaseName);
 INSTANTIATE_TEST_SUITE_P(TableLoops, Lua40Oracle, testing::ValuesIn(LoadArea("table_loops")),
+                         CaseName);
+INSTANTIATE_TEST_SUITE_P(FlagFrames, Lua40Oracle, testing::ValuesIn(LoadArea("flag_frames")),
                          CaseName);
 
 }  // namespace

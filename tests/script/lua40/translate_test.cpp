@@ -2046,6 +2046,101 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName);
 #undef QZR_LT_SETUP
 
+// A tag whose "lt" method prints whether each operand is the tagged table, and `get(i)`, which
+// prints i and answers it, or at 1 gives the tag its method and answers the tagged table.
+#define QZR_GET_SETUP                                                                     \
+  "T = newtag() t = settag({}, T)\n"                                                       \
+  "function lt(x, y) print(\"lt\", x == %t, y == %t) return 1 end\n"                       \
+  "function set() if not gettagmethod(%T, \"lt\") then settagmethod(%T, \"lt\", lt) end end\n" \
+  "function get(i) print(\"get\", i) if i == 1 then set() return t end return i end\n"
+
+// Each place that holds the order flag while a script may set an "lt" method: the main
+// function's own (no function of the chunk reads it, so none holds it open), a function's loop
+// of each kind that reads a copy, an inner loop reading the outer one's, a closure made in the
+// loop (its own flag, not the copy, which the loop's end leaves behind), a method set from a
+// chunk run inside or a frame further down: the order right after the call that set it asks it.
+INSTANTIATE_TEST_SUITE_P(
+    OrderMethodSetWhileAFrameHoldsTheFlag, Lua40Scripts,
+    testing::Values(
+        ScriptCase{"TheMainFunctionsOwn",
+                   QZR_GET_SETUP "local i, n = 0, 0\n"
+                   "while i < 3 do if get(i) < 5 then n = n + 1 end i = i + 1 end\n"
+                   "print(n, get(1) >= 5)",
+                   "get\t0\nget\t1\nlt\t1\tnil\nget\t2\nget\t1\nlt\t1\tnil\n3\tnil\n"},
+        ScriptCase{"TheMainFunctionsOwnBesideAFunctionThatReadsIt",
+                   QZR_GET_SETUP "function less(a, b) local k = get(a) return k < b end\n"
+                   "local i, n = 0, 0\n"
+                   "while i < 3 do if get(i) < 5 then n = n + 1 end i = i + 1 end\n"
+                   "print(n, less(1, 5))",
+                   "get\t0\nget\t1\nlt\t1\tnil\nget\t2\nget\t1\nlt\t1\tnil\n3\t1\n"},
+        ScriptCase{"AWhileLoopsCopy",
+                   QZR_GET_SETUP "function run() local i, n = 0, 0\n"
+                   "  while i < 3 do if get(i) < 5 then n = n + 1 end i = i + 1 end\n"
+                   "  return n end\n"
+                   "print(run())",
+                   "get\t0\nget\t1\nlt\t1\tnil\nget\t2\n3\n"},
+        ScriptCase{"ARepeatLoopsCopy",
+                   QZR_GET_SETUP "function run() local i, n = 0, 0\n"
+                   "  repeat if get(i) <= 5 then n = n + 1 end i = i + 1 until i >= 3\n"
+                   "  return n end\n"
+                   "print(run())",
+                   "get\t0\nget\t1\nlt\tnil\t1\nget\t2\n2\n"},
+        ScriptCase{"ANumericLoopsCopy",
+                   QZR_GET_SETUP "function run() local n = 0\n"
+                   "  for i = 0, 2 do if get(i) > 5 then n = n + 1 end end\n"
+                   "  return n end\n"
+                   "print(run())",
+                   "get\t0\nget\t1\nlt\tnil\t1\nget\t2\n1\n"},
+        ScriptCase{"ATableLoopsCopy",
+                   QZR_GET_SETUP "function run() local n = 0\n"
+                   "  for k, v in {0, 1, 2} do if 5 >= get(v) then n = n + 1 end end\n"
+                   "  return n end\n"
+                   "print(run())",
+                   "get\t0\nget\t1\nlt\tnil\t1\nget\t2\n2\n"},
+        ScriptCase{"AnInnerLoopAndTheOuterAfterIt",
+                   QZR_GET_SETUP "function run() local i, n = 0, 0\n"
+                   "  while i < 2 do\n"
+                   "    local j = 0\n"
+                   "    while j < 2 do if get(i * 2 + j) < 5 then n = n + 1 end j = j + 1 end\n"
+                   "    if get(9) < 5 then n = n + 10 end\n"
+                   "    i = i + 1\n"
+                   "  end\n"
+                   "  return n end\n"
+                   "print(run())",
+                   "get\t0\nget\t1\nlt\t1\tnil\nget\t9\nget\t2\nget\t3\nget\t9\n4\n"},
+        ScriptCase{"AClosureMadeInTheLoop",
+                   QZR_GET_SETUP "function run() local i, fs = 0, {}\n"
+                   "  while i < 2 do fs[i] = function(a) return a < 5 end\n"
+                   "    if get(i) < 5 then fs.n = i end i = i + 1 end\n"
+                   "  return fs[0](t), fs[1](2), fs.n end\n"
+                   "print(run())",
+                   "get\t0\nget\t1\nlt\t1\tnil\nlt\t1\tnil\n1\t1\t1\n"},
+        ScriptCase{"AFunctionMadeInTheLoopReadsItsOwn",
+                   QZR_GET_SETUP "function run() local i, fs = 0, {}\n"
+                   "  while i < 2 do fs[i] = function(a) return get(a) < 5 end\n"
+                   "    if get(i + 5) < 9 then i = i + 1 end end\n"
+                   "  return fs end\n"
+                   "local fs = run()\n"
+                   "print(fs[0](1), fs[1](2))",
+                   "get\t5\nget\t6\nget\t1\nlt\t1\tnil\nget\t2\n1\t1\n"},
+        ScriptCase{"SetByAChunkRunInside",
+                   QZR_GET_SETUP
+                   "function get2(i) print(\"get2\", i) if i == 1 then dostring(\"set()\") "
+                   "return t end return i end\n"
+                   "local i, n = 0, 0\n"
+                   "while i < 3 do if get2(i) < 5 then n = n + 1 end i = i + 1 end\n"
+                   "print(n)",
+                   "get2\t0\nget2\t1\nlt\t1\tnil\nget2\t2\n3\n"},
+        ScriptCase{"SetAFrameFurtherDown",
+                   QZR_GET_SETUP "function deeper(i) return get(i) end\n"
+                   "function run(a) local i, n = 0, 0\n"
+                   "  while i < 3 do local v = deeper(i) if v < a then n = n + 1 end i = i + 1 end\n"
+                   "  return n end\n"
+                   "print(run(5))",
+                   "get\t0\nget\t1\nlt\t1\tnil\nget\t2\n3\n"}),
+    CaseName);
+#undef QZR_GET_SETUP
+
 // Tag 0's operator methods and nil's "unm", which every tag falls back to, reach every table: those
 // made before the first such method too, and "^" asks tag 0's after the operands' tags; a light
 // user value (the library's success value) takes tag 0's access, call and operator methods.
@@ -2777,7 +2872,12 @@ TEST(Lua40Translation, OrdersOfFieldsAndCallsAskTheRuntimeOnlyOnceTheFlagIsUp) {
       for (std::size_t at = text.find(helper); at != std::string::npos;
            at = text.find(helper, at + 1)) {
         asks = true;
-        const std::size_t guard = text.rfind("if _L40o then _L40h", at);
+        // The chunk's flag, or inside a function's loop its copy.
+        const std::size_t flag = text.rfind("if _L40o then _L40h", at);
+        const std::size_t copy = text.rfind("if _L40x then _L40h", at);
+        const std::size_t guard = flag == std::string::npos ? copy
+                                  : copy == std::string::npos ? flag
+                                                              : std::max(flag, copy);
         const bool guarded = guard != std::string::npos && text.find(" end", guard) > at;
         EXPECT_EQ(guarded, order.guarded) << text;
       }
@@ -3148,9 +3248,10 @@ TEST_F(Lua40State, OrdersOfParametersAnswerAsTheRuntime) {
 // A loop that can run no script reads the "lt" flag once, before it starts: as the loader
 // translates it, written twice, a copy that asks the runtime at every order and a plain one; as a
 // chunk that is not rewritten, with a copy of the flag. A loop that can (a call here) reads the
-// chunk's flag at each order, so that a method set in the loop reaches the orders after it: a
-// table against a number asks it, where 5.1 refuses. (The quiet loop's function calls after it,
-// so that it is not written twice as a whole.)
+// flag at each order, in a function a copy of it that the runtime sets with the chunk's, so that
+// a method set in the loop reaches the orders after it: a table against a number asks it, where
+// 5.1 refuses. (The quiet loop's function calls after it, so that it is not written twice as a
+// whole.)
 TEST_F(Lua40State, LoopsReadTheOrderFlagOnceOnlyWhereNoScriptRuns) {
   const char* const kLoops =
       "function quiet(a, b) local n, i = 0, 0 while i < 3 do if a < b then n = n + 1 end "
@@ -3161,14 +3262,16 @@ TEST_F(Lua40State, LoopsReadTheOrderFlagOnceOnlyWhereNoScriptRuns) {
   static const struct {
     lua40::ReturnCalls returns;
     const char* once;  // where the quiet loop reads the flag
-    const char* read;  // what only a loop that reads it once has
+    const char* read;  // what only a loop that reads it once has (in a chunk that is not
+                       // rewritten, both loops read a copy)
   } kForms[] = {{lua40::ReturnCalls::kTailCalls, "if _L40o then while", "if ( a < b )"},
-                {lua40::ReturnCalls::kWrapped, "local _L40x = _L40o while", "_L40x"}};
+                {lua40::ReturnCalls::kWrapped, "local _L40x = _L40o while", nullptr}};
   for (const auto& form : kForms) {
     const std::string text = lua40::Translate(kLoops, form.returns).text;
     const std::size_t busy = text.find("busy =");
     ASSERT_NE(busy, std::string::npos) << text;
     EXPECT_LT(text.find(form.once), busy) << text;
+    if (form.read == nullptr) continue;
     EXPECT_LT(text.find(form.read), busy) << text;
     EXPECT_EQ(text.find(form.read, busy), std::string::npos) << text;
   }
@@ -3198,12 +3301,100 @@ TEST(Lua40Translation, ArithmeticChainsInALoopHoistTheFlagOnlyOverNumbers) {
       {"1 + 2 ^ 3 + 4", false},
   };
   for (const auto& c : kChains) {
+    // The call after the loop, so that the function is not written twice as a whole.
     const std::string source = std::string("function f(a, b) local n, m, s = 0, 0, '1' ") +
                                "while n < 3 do if a < b then m = " + c.chain +
-                               " end n = n + 1 end return m end";
-    const lua40::Translation translation = lua40::Translate(source, lua40::ReturnCalls::kWrapped);
+                               " end n = n + 1 end return abs(m) end";
+    const lua40::Translation translation = lua40::Translate(source, lua40::ReturnCalls::kTailCalls);
     ASSERT_TRUE(translation.ok) << source;
-    EXPECT_EQ(translation.text.find("_L40x") != std::string::npos, c.once) << translation.text;
+    EXPECT_EQ(translation.text.find("if _L40o then while") != std::string::npos, c.once)
+        << translation.text;
+  }
+}
+
+// A flag of the chunk is a local of its main function; only where a function of the chunk
+// reads one is its watcher made, which holds the local open while the main function runs.
+TEST(Lua40Translation, FlagsHaveAWatcherOnlyWhereAFunctionReadsThem) {
+  static const struct {
+    const char* source;
+    bool orderWatcher;
+    bool tableWatcher;
+  } kChunks[] = {
+      {"local t = {x = 1} if t.x < GetX() then x = 1 end", false, false},
+      {"local s = {x = 0} while s.x < 3 do s.x = s.x + 1 end", false, false},
+      {"function less(a, b) return a < b end", false, false},
+      {"function get() return 5 end\nif get() < 10 then x = 1 end", false, false},
+      {"function f(a) local v = g() return v < a end", true, false},
+      {"function f(a) return g(a) < 1, {} end", true, true},
+      {"local t = {1}\nfunction f(a) return g(a) < 1 end", true, false},
+      {"function f(s) while s.x < 3 do s.x = s.x + 1 end end", true, false},
+      {"function f() return {1} end\nif f()[1] < 2 then x = 1 end", false, true},
+      {"function f() return function(a, b) return a < b end end", true, false},
+  };
+  for (const auto& chunk : kChunks) {
+    const lua40::Translation translation =
+        lua40::Translate(chunk.source, lua40::ReturnCalls::kTailCalls);
+    ASSERT_TRUE(translation.ok) << chunk.source;
+    const std::string& text = translation.text;
+    EXPECT_EQ(text.find("local _L40w =") != std::string::npos, chunk.orderWatcher) << text;
+    EXPECT_EQ(text.find("local _L40v =") != std::string::npos, chunk.tableWatcher) << text;
+    EXPECT_EQ(text.find("R.watch()") != std::string::npos, !chunk.orderWatcher) << text;
+  }
+}
+
+// A function's loop that orders values that may be tables reads a copy of the flag, a register:
+// each kind of loop, once for a loop and the loops inside it, not in the main function (whose
+// flag is a register already), not where no order reads it, and not in a function holding more
+// than 180 locals.
+TEST(Lua40Translation, AFunctionsLoopsReadACopyOfTheFlag) {
+  std::string locals = "function big(a) local v1";
+  for (int i = 2; i < 180; ++i) locals += ", v" + std::to_string(i);  // and the parameter
+  const std::string loop = " while a < 3 do a = g(a) if a < 1 then a = 1 end end end";
+  static const struct {
+    const char* source;
+    int copies;
+  } kLoops[] = {
+      {"function f(a) while g(a) < 3 do a = a + 1 end end", 1},
+      {"function f(a) repeat a = g(a) until a >= 3 end", 1},
+      {"function f(a) for i = 1, 3 do if g(i) < a then x = i end end end", 1},
+      {"function f(a) for k, v in a do if g(v) > 1 then x = k end end end", 1},
+      {"function f(a) while a < 3 do local i = 0 while g(i) < a do i = i + 1 end a = a + 1 end "
+       "end",
+       1},
+      {"function f(a) local i = 0 while i < 3 do i = i + 1 end while g(a) < 9 do a = a + 1 end "
+       "end",
+       1},
+      {"function f(a) while a do g(a) a = nil end end", 0},
+      {"function f(a) local i = 0 while i < 3 do g(i) i = i + 1 end end", 0},
+      {"local a = 0 while g(a) < 3 do a = a + 1 end", 0},
+      {"function f(a) while g(a) < 3 do a = function(b) return b < 1 end end end", 1},
+  };
+  for (const auto& c : kLoops) {
+    const lua40::Translation translation =
+        lua40::Translate(c.source, lua40::ReturnCalls::kTailCalls);
+    ASSERT_TRUE(translation.ok) << c.source;
+    const std::string& text = translation.text;
+    int copies = 0;
+    for (std::size_t at = text.find("local _L40x = _L40o"); at != std::string::npos;
+         at = text.find("local _L40x = _L40o", at + 1)) {
+      ++copies;
+    }
+    EXPECT_EQ(copies, c.copies) << text;
+    // A loop with a copy reads no upvalue at its orders; a function made in it reads its own.
+    const std::size_t copy = text.find("local _L40x");
+    if (copy != std::string::npos) {
+      const std::size_t inner = text.find("function( b )", copy);
+      EXPECT_EQ(text.substr(copy, inner - copy).find("if _L40o"), std::string::npos) << text;
+      if (inner != std::string::npos) {
+        EXPECT_EQ(text.find("_L40x", inner), std::string::npos) << text;
+      }
+    }
+  }
+  for (const auto& [source, copies] :
+       {std::pair{locals + loop, true}, std::pair{locals + ", v180" + loop, false}}) {
+    const lua40::Translation translation = lua40::Translate(source, lua40::ReturnCalls::kTailCalls);
+    ASSERT_TRUE(translation.ok);
+    EXPECT_EQ(translation.text.find("_L40x") != std::string::npos, copies) << translation.text;
   }
 }
 
