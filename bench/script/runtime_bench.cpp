@@ -49,6 +49,11 @@ constexpr char kFieldComparisons[] =
 constexpr char kCallComparisons[] =
     "function GetX() return 5 end\nlocal i, k = 0, 0\nwhile i < 100000 do\n"
     "  if GetX() < 10 then k = k + 1 end\n  i = i + 1\nend";
+// The same loop in a handler, a function the engine calls once the chunk that made it has run.
+constexpr char kCallComparisonsInAHandler[] =
+    "function GetX() return 5 end\nfunction Handler()\n  local i, k = 0, 0\n"
+    "  while i < 100000 do\n    if GetX() < 10 then k = k + 1 end\n    i = i + 1\n  end\n"
+    "  return k\nend";
 // Orders of fields as a local's value, as a call's argument (after another) and after "and".
 constexpr char kValueComparisons[] =
     "local t, k = {x = 0, lim = 100000}, 0\nwhile t.x < t.lim do\n"
@@ -164,6 +169,31 @@ void CompareWithPlain(benchmark::State& state, const char* source, const char* p
   lua_close(L);
 }
 
+// The global function "Handler" that the chunk at `ref` makes, run once, as the engine calls a
+// page's handlers: kept in the registry, its reference.
+int HandlerOf(lua_State* L, int ref) {
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+  lua_call(L, 0, 0);
+  lua_getglobal(L, "Handler");
+  if (!lua_isfunction(L, -1)) std::abort();
+  return luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+// CompareWithPlain of the chunk's handler, called once the chunk has run.
+void CompareHandlerWithPlain(benchmark::State& state, const char* source) {
+  lua_State* L = NewLuaState();
+  if (lua_cpcall(L, OpenLua40Libraries, nullptr) != 0) std::abort();
+  if (LuaLoadBuffer(L, source, std::char_traits<char>::length(source), "=bench") != 0) {
+    std::abort();
+  }
+  const int translated = HandlerOf(L, luaL_ref(L, LUA_REGISTRYINDEX));
+  int plain = 0;
+  lua_State* plainL = StockState(source, &plain);
+  InTurn(state, L, translated, plainL, HandlerOf(plainL, plain), "translated_over_plain");
+  lua_close(plainL);
+  lua_close(L);
+}
+
 // The same, in a state made by NewLuaState, over the script allocator.
 lua_State* PooledState(const char* source, int* ref) {
   lua_State* L = NewLuaState();
@@ -216,6 +246,11 @@ void BM_ComparisonsOfACallsResult(benchmark::State& state) {
   CompareWithPlain(state, kCallComparisons);
 }
 BENCHMARK(BM_ComparisonsOfACallsResult)->Unit(benchmark::kMillisecond);
+
+void BM_ComparisonsOfACallsResultInAHandler(benchmark::State& state) {
+  CompareHandlerWithPlain(state, kCallComparisonsInAHandler);
+}
+BENCHMARK(BM_ComparisonsOfACallsResultInAHandler)->Unit(benchmark::kMillisecond);
 
 void BM_ComparisonsAsALocalsValue(benchmark::State& state) {
   CompareWithPlain(state, kValueComparisons);
