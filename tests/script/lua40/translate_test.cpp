@@ -2102,12 +2102,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "  while i < 2 do\n"
                    "    local j = 0\n"
                    "    while j < 2 do if get(i * 2 + j) < 5 then n = n + 1 end j = j + 1 end\n"
-                   "    if get(9) < 5 then n = n + 10 end\n"
+                   "    if get(9) < t then n = n + 10 end\n"
                    "    i = i + 1\n"
                    "  end\n"
                    "  return n end\n"
                    "print(run())",
-                   "get\t0\nget\t1\nlt\t1\tnil\nget\t9\nget\t2\nget\t3\nget\t9\n4\n"},
+                   "get\t0\nget\t1\nlt\t1\tnil\nget\t9\nlt\tnil\t1\nget\t2\nget\t3\nget\t9\n"
+                   "lt\tnil\t1\n24\n"},
         ScriptCase{"AClosureMadeInTheLoop",
                    QZR_GET_SETUP "function run() local i, fs = 0, {}\n"
                    "  while i < 2 do fs[i] = function(a) return a < 5 end\n"
