@@ -159,11 +159,18 @@ class Emitter {
     text += name;
   }
 
-  // A function's reads of the chunk's flags and watchers, which hold them as upvalues.
-  void NoteFlagRead(std::string_view suffix) {
-    if (suffix == kOrderFlag || suffix == kAccessFlag || suffix == kOrderWatcher) {
+  // A hidden name's reads, which Hidden notes: a function's of the chunk's flags and watchers,
+  // which hold them as upvalues, and a loop's copy's. Those names are one letter each.
+  void NoteRead(std::string_view suffix) {
+    static_assert(sizeof kOrderFlag == 2 && sizeof kAccessFlag == 2 && sizeof kOrderWatcher == 2 &&
+                  sizeof kTableFlag == 2 && sizeof kTableWatcher == 2 && sizeof kLoopFlagCopy == 2);
+    if (suffix.size() != 1) return;
+    const char name = suffix[0];
+    if (name == kLoopFlagCopy[0]) ++m_CopyReads;
+    if (m_Function == nullptr) return;
+    if (name == kOrderFlag[0] || name == kAccessFlag[0] || name == kOrderWatcher[0]) {
       m_FunctionsRead[kOrderGroup] = true;
-    } else if (suffix == kTableFlag || suffix == kTableWatcher) {
+    } else if (name == kTableFlag[0] || name == kTableWatcher[0]) {
       m_FunctionsRead[kTableGroup] = true;
     }
   }
@@ -198,8 +205,7 @@ class Emitter {
     Word(text);
   }
   void Hidden(std::string_view suffix) {
-    if (m_Function != nullptr) NoteFlagRead(suffix);
-    if (suffix == kLoopFlagCopy) ++m_CopyReads;
+    NoteRead(suffix);
     Space();
     m_Out += m_Prefix;
     m_Out += suffix;
