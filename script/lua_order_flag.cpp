@@ -108,12 +108,12 @@ namespace {
 // The runtime's watch([f]) of a flag: answers whether it is raised; until it is, f is kept
 // (weakly: the chunk's functions that read the flag hold it).
 int WatchFlag(lua_State* L, const char* watchers) {
-  // A script reaches the helpers too: the upvalue of a C function set to true would break what
-  // the engine keeps there (the table helper's metatable, a binding's own values).
   if (lua_isnoneornil(L, 1)) {
     lua_pushboolean(L, FlagRaised(L, watchers));
     return 1;
   }
+  // A script reaches the helpers too: the upvalue of a C function set to true would break what
+  // the engine keeps there (the table helper's metatable, a binding's own values).
   luaL_checktype(L, 1, LUA_TFUNCTION);
   if (lua_iscfunction(L, 1)) luaL_argerror(L, 1, "Lua function expected");
   lua_settop(L, 1);

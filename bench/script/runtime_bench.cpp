@@ -152,16 +152,23 @@ lua_State* StockState(const char* source, int* ref) {
   return L;
 }
 
-// The source translated from 4.0 in a game's state with the 4.0 library, and the plain source
-// (the same one unless given) loaded as 5.1 in a stock state: translated_over_plain is the
-// translated loop's time over the plain one's, what the game's states cost against Lua as shipped.
-void CompareWithPlain(benchmark::State& state, const char* source, const char* plain51 = nullptr) {
+// A game's state with the 4.0 library and `source` translated from 4.0; `ref` is the chunk's.
+lua_State* TranslatedState(const char* source, int* ref) {
   lua_State* L = NewLuaState();
   if (lua_cpcall(L, OpenLua40Libraries, nullptr) != 0) std::abort();
   if (LuaLoadBuffer(L, source, std::char_traits<char>::length(source), "=bench") != 0) {
     std::abort();
   }
-  const int translated = luaL_ref(L, LUA_REGISTRYINDEX);
+  *ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  return L;
+}
+
+// The source translated from 4.0 in a game's state with the 4.0 library, and the plain source
+// (the same one unless given) loaded as 5.1 in a stock state: translated_over_plain is the
+// translated loop's time over the plain one's, what the game's states cost against Lua as shipped.
+void CompareWithPlain(benchmark::State& state, const char* source, const char* plain51 = nullptr) {
+  int translated = 0;
+  lua_State* L = TranslatedState(source, &translated);
   int plain = 0;
   lua_State* plainL = StockState(plain51 != nullptr ? plain51 : source, &plain);
   InTurn(state, L, translated, plainL, plain, "translated_over_plain");
@@ -181,15 +188,11 @@ int HandlerOf(lua_State* L, int ref) {
 
 // CompareWithPlain of the chunk's handler, called once the chunk has run.
 void CompareHandlerWithPlain(benchmark::State& state, const char* source) {
-  lua_State* L = NewLuaState();
-  if (lua_cpcall(L, OpenLua40Libraries, nullptr) != 0) std::abort();
-  if (LuaLoadBuffer(L, source, std::char_traits<char>::length(source), "=bench") != 0) {
-    std::abort();
-  }
-  const int translated = HandlerOf(L, luaL_ref(L, LUA_REGISTRYINDEX));
+  int chunk = 0;
+  lua_State* L = TranslatedState(source, &chunk);
   int plain = 0;
   lua_State* plainL = StockState(source, &plain);
-  InTurn(state, L, translated, plainL, HandlerOf(plainL, plain), "translated_over_plain");
+  InTurn(state, L, HandlerOf(L, chunk), plainL, HandlerOf(plainL, plain), "translated_over_plain");
   lua_close(plainL);
   lua_close(L);
 }

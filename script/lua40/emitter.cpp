@@ -102,14 +102,14 @@ class Emitter {
     std::string text;
     if (m_Chunk.uses.tables) {
       const FlagWatch flags[] = {{kTableFlag, "watchtables"}};
-      DeclareFlags(text, flags, kTableWatcher, m_FunctionsRead[kTableGroup]);
+      DeclareFlags(text, flags, kTableWatcher, m_FunctionsReadTableFlag);
       m_Out.insert(m_TableFlagAt, text);
       text.clear();
     }
     if (!m_Chunk.uses.order) return;
     const FlagWatch flags[] = {{kOrderFlag, "watch"}, {kAccessFlag, "watchaccess"}};
     DeclareFlags(text, std::span<const FlagWatch>(flags, m_AccessFlagRead ? 2 : 1), kOrderWatcher,
-                 m_FunctionsRead[kOrderGroup]);
+                 m_FunctionsReadOrderFlags);
     if (m_AccessFlagRead) {
       HiddenInto(text, " local ", kPlainTables);
       HiddenInto(text, " = ", "R.plain;");
@@ -169,9 +169,9 @@ class Emitter {
     if (name == kLoopFlagCopy[0]) ++m_CopyReads;
     if (m_Function == nullptr) return;
     if (name == kOrderFlag[0] || name == kAccessFlag[0] || name == kOrderWatcher[0]) {
-      m_FunctionsRead[kOrderGroup] = true;
+      m_FunctionsReadOrderFlags = true;
     } else if (name == kTableFlag[0] || name == kTableWatcher[0]) {
-      m_FunctionsRead[kTableGroup] = true;
+      m_FunctionsReadTableFlag = true;
     }
   }
 
@@ -603,8 +603,8 @@ class Emitter {
   // (FunctionTwice), which reads no flag.
   bool HoldsWatcher() const { return m_Function != nullptr && !m_InMainsCheckingCopy; }
 
-  // The flag that orders read: the chunk's upvalue, or inside a loop that runs no script (see
-  // HoistsFlag) the loop's own copy, a register.
+  // The flag that orders read: the chunk's, or inside a loop that runs no script (see HoistsFlag)
+  // or a function's loop (FlagCopyLoop) the loop's own copy, a register.
   const char* Flag() const { return m_LoopFlag || m_FlagCopy ? kLoopFlagCopy : kOrderFlag; }
 
   // What a loop's statements can do, for HoistsFlag.
@@ -1286,18 +1286,11 @@ class Emitter {
     }
     if (loop && m_Orders == OrderForm::kFlagged && !m_LoopFlag && m_Chunk.uses.order &&
         HoistsFlag(s)) {
-      if (!m_Wrap) {
+      if (m_Wrap) {
+        FlagCopyLoop(s, m_LoopFlag);
+      } else {
         LoopTwice(s);
-        return;
       }
-      Put(s->line, "do local");
-      Hidden(kLoopFlagCopy);
-      Word("=");
-      Hidden(kOrderFlag);
-      m_LoopFlag = true;
-      Statement40(s);
-      m_LoopFlag = false;
-      Word("end");
       return;
     }
     if ((s->kind == StatKind::kWhile || s->kind == StatKind::kNumFor) &&
@@ -1315,17 +1308,17 @@ class Emitter {
     }
     if (loop && m_Function != nullptr && m_Orders == OrderForm::kFlagged && !m_LoopFlag &&
         !m_FlagCopy && m_Chunk.uses.order && m_Function->mostLocals <= kMostFunctionLocals) {
-      FlagCopyLoop(s);
+      FlagCopyLoop(s, m_FlagCopy);
       return;
     }
     Statement40(s);
   }
 
-  // A loop of a function reads a copy of the order flag, a register, where 5.1 would read an
-  // upvalue at each order, the loops inside it too: a script that raises the flag while the loop
-  // runs sets the copy as well (the runtime sets the flag's locals in each running frame). The
-  // copy is written only where an order reads it.
-  void FlagCopyLoop(const Stat* s) {
+  // A loop that reads a copy of the order flag, a register, where 5.1 would read an upvalue at
+  // each order, the loops inside it too, with `copy` (m_LoopFlag or m_FlagCopy) set: a script that
+  // raises the flag while the loop runs sets the copy as well (the runtime sets the flag's locals
+  // in each running frame). The copy is written only where an order reads it.
+  void FlagCopyLoop(const Stat* s, bool& copy) {
     At(s->line);
     const std::size_t at = m_Out.size();
     Word("do local");
@@ -1334,9 +1327,9 @@ class Emitter {
     Hidden(kOrderFlag);
     const std::size_t declared = m_Out.size();
     const int reads = m_CopyReads;
-    m_FlagCopy = true;
+    copy = true;
     Statement40(s);
-    m_FlagCopy = false;
+    copy = false;
     if (m_CopyReads == reads) {
       m_Out.erase(at, declared - at);
     } else {
@@ -2016,7 +2009,7 @@ class Emitter {
     Statement40(s);
     m_FlagDown = false;
     m_SwitchLoop = nullptr;
-    // The checking copy's orders hand the runtime the watcher, which the function so holds.
+    // The checking copy's orders hand the runtime the watcher, which a function so holds.
     Word("else");
     CheckingCopy(s);
     Word("end");
@@ -2433,10 +2426,9 @@ class Emitter {
   std::size_t m_OrderFlagsAt = 0;  // where the order and access flags go (DeclareFlags)
   std::size_t m_TableFlagAt = 0;   // where the table flag goes
   bool m_AccessFlagRead = false;
-  // Whether a function of the chunk reads the order or the access flag, or the table flag.
-  static constexpr int kOrderGroup = 0;
-  static constexpr int kTableGroup = 1;
-  bool m_FunctionsRead[2] = {};
+  // Whether a function of the chunk reads the order or the access flag, and the table flag.
+  bool m_FunctionsReadOrderFlags = false;
+  bool m_FunctionsReadTableFlag = false;
   std::vector<std::pair<const Expr*, bool>> m_Scanned;  // ScanLoop's operations to come
   const Expr* m_Hoisted = nullptr;           // the order whose operands hidden locals hold
   const Stat* m_HoistedStatement = nullptr;  // written once its operands or copies are read
