@@ -1,7 +1,6 @@
 #include "framework/directdraw_window.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -512,8 +511,8 @@ TEST_F(DisplayWindowTest, TheTermSignalEndsTheRunThroughTheExitCallbackAfterTheC
           std::raise(SIGTERM);
         });
         raiser.StartNow();
-        SetExitCallback(CApplicationCallback(
-            [](CApplication*) { std::fputs("exit callback ran\n", stderr); }));
+        SetExitCallback(
+            CApplicationCallback([](CApplication*) { std::fputs("exit callback ran\n", stderr); }));
         CApplication().Run();
         std::fputs("the run returned\n", stderr);
         std::exit(5);
@@ -844,6 +843,18 @@ TEST_F(DisplayWindowFakeTest, ADisplayChangeRepaintsAWindowOnlyInTheWrongMode) {
   m_System.screen.test = {};
   platform::SendAppMessage(Handle(), platform::WM_DISPLAYCHANGE, 0, 0);
   EXPECT_EQ(Count("blt 640x480"), 1);
+}
+
+// An opening that a step ends with an exception is over: the input task reads the devices again
+// (a window left "opening" would never read them, nor take the devices back on activation).
+TEST_F(DisplayWindowFakeTest, AFailedOpeningLeavesTheWindowReadingItsInput) {
+  m_System.screen.primary = {platform::DDERR_OUTOFMEMORY};
+  SelectDisplay();
+  EXPECT_THROW(Open(640, 480, kR5G6B5, 0), Morwen::CDirectDrawException);
+  EXPECT_FALSE(m_Window->IsOpening());
+  m_System.keyboard.events = {{1, 0x80, 0, 0}};
+  Dispatch();
+  EXPECT_TRUE(IsKeyDown(kKeyEscape));
 }
 
 TEST_F(DisplayWindowFakeTest, WithoutKeyboardAndMouseTheInputStateStays) {
