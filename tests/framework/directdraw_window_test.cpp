@@ -733,6 +733,28 @@ TEST_F(DisplayWindowFakeTest, InputReadsAcquireAgainABoundedNumberOfTimes) {
   EXPECT_EQ(MouseDelta.x, 7);          // the mouse still was
 }
 
+// A mouse still lost after the attempts reads no movement in that tick: the last read's
+// movement, left in MouseDelta, would turn the panorama's mouse look on every frame.
+TEST_F(DisplayWindowFakeTest, AMouseLostForTheTickMovesNothing) {
+  SelectDisplay();
+  Open(640, 480, kR5G6B5, 0);
+  MousePosition = {100, 100};
+  m_System.mouse.state.x = 7;
+  m_System.mouse.state.y = -3;
+  m_System.mouse.state.buttons[0] = 0x80;
+  Dispatch();
+  ASSERT_EQ(MouseDelta.x, 7);
+  ASSERT_EQ(MousePosition.x, 107);
+
+  m_System.mouse.read = {platform::DIERR_INPUTLOST};
+  Dispatch();
+  EXPECT_EQ(MouseDelta.x, 0);
+  EXPECT_EQ(MouseDelta.y, 0);
+  EXPECT_EQ(MousePosition.x, 107);
+  EXPECT_EQ(MousePosition.y, 97);
+  EXPECT_EQ(MouseButtons, 1u);  // nothing was read: the buttons stay as they were
+}
+
 TEST_F(DisplayWindowFakeTest, OtherInputFailuresThrowWithTheDevicesLabel) {
   SelectDisplay();
   Open(640, 480, kR5G6B5, 0);
