@@ -164,7 +164,10 @@ void ReadMouse(CDirectInputDevice& mouse, std::uint32_t& deviceButtons) {
     state = DIMouseState{};
     return mouse.GetInterface()->GetDeviceState(&state);
   });
-  if (StillLost(result)) return;
+  if (StillLost(result)) {
+    MouseDelta = {};  // no movement was read this tick
+    return;
+  }
   if (Failed(result)) ThrowDirectInputError(kMouseLabel, result);
   MouseDelta = {state.x, state.y};
   MousePosition.x =

@@ -145,6 +145,23 @@ std::vector<std::uint32_t> Pixels16(CDirectDrawSurface& surface) {
   return pixels;
 }
 
+// Pixel (x, y) of mip level `level` as the service stores it, read past the surface's own lock.
+std::uint16_t StoredPixel16(const CDirectDrawSurface& surface, std::uint32_t level, int x, int y) {
+  std::shared_ptr<IDirectDrawSurface> held;
+  IDirectDrawSurface* at = surface.GetInterface();
+  for (std::uint32_t i = 0; i < level; ++i) {
+    EXPECT_EQ(at->GetAttachedSurface({DDSCAPS_TEXTURE | DDSCAPS_MIPMAP, 0}, &held), DD_OK);
+    at = held.get();
+  }
+  IDirectDrawSurface& memory = static_cast<FakeSurface&>(*at).Inner();
+  DDSurfaceDesc desc;
+  EXPECT_EQ(memory.Lock(nullptr, &desc, DDLOCK_WAIT), DD_OK);
+  std::uint16_t v;
+  std::memcpy(&v, static_cast<std::uint8_t*>(desc.surface) + y * desc.pitch + x * 2, 2);
+  memory.Unlock();
+  return v;
+}
+
 class DirectDrawSurfaceTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -343,21 +360,57 @@ TEST_F(DirectDrawSurfaceTest, ATextureThatCannotBeLockedGoesThroughAStagingCopy)
   EXPECT_EQ(texture.m_Width, 256u);
 
   // Level 1 itself now holds what was written.
-  std::shared_ptr<IDirectDrawSurface> level;
-  ASSERT_EQ(
-      texture.GetInterface()->GetAttachedSurface({DDSCAPS_TEXTURE | DDSCAPS_MIPMAP, 0}, &level),
-      DD_OK);
-  DDSurfaceDesc desc;
-  IDirectDrawSurface& memory = static_cast<FakeSurface&>(*level).Inner();
-  ASSERT_EQ(memory.Lock(nullptr, &desc, DDLOCK_WAIT), DD_OK);
   for (int y = 0; y < 64; ++y) {
-    for (int x = 0; x < 128; ++x) {
-      std::uint16_t v;
-      std::memcpy(&v, static_cast<std::uint8_t*>(desc.surface) + y * desc.pitch + x * 2, 2);
-      ASSERT_EQ(v, x * 3 + y);
-    }
+    for (int x = 0; x < 128; ++x) ASSERT_EQ(StoredPixel16(texture, 1, x, y), x * 3 + y);
   }
-  memory.Unlock();
+}
+
+// A staged copy has the size of the level the lock reached, which is not width >> level where
+// the chain ends before the level asked: a smaller copy would not fill the level it is loaded into.
+TEST_F(DirectDrawSurfaceTest, AStagingCopyHasTheSizeOfTheLevelReached) {
+  m_Surfaces.videoTexturesUnlockable = true;
+  CDirectDrawSurface texture(64, 32, CPixelFormat(kPixelFormatR5G6B5),
+                             kTexture | kLocalVideoMemory);  // one level only
+  ASSERT_TRUE(texture.m_Flags & kStaged);
+  m_Surfaces.descs.clear();
+  texture.Lock(2);
+  ASSERT_EQ(m_Surfaces.descs.size(), 1u);
+  EXPECT_EQ(m_Surfaces.descs[0].width, 64u);
+  EXPECT_EQ(m_Surfaces.descs[0].height, 32u);
+  EXPECT_EQ(texture.m_Width, 64u);
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 64; ++x) Write16(texture, x, y, std::uint16_t(x + 64 * y));
+  }
+  texture.Unlock();
+  EXPECT_EQ(StoredPixel16(texture, 0, 63, 31), 63 + 64 * 31);
+}
+
+// One lock at a time: a second one is refused at once and the first stays as it was (a second
+// staged copy would have replaced the first, and what was written there would never arrive).
+TEST_F(DirectDrawSurfaceTest, ASecondLockIsRefusedAndKeepsTheFirst) {
+  for (const bool staged : {false, true}) {
+    m_Surfaces.videoTexturesUnlockable = staged;
+    CDirectDrawSurface texture(16, 16, CPixelFormat(kPixelFormatR5G6B5),
+                               kTexture | kMipChain | kLocalVideoMemory);
+    ASSERT_EQ(bool(texture.m_Flags & kStaged), staged);
+    texture.Lock(1);
+    std::uint8_t* const pixels = texture.m_Pixels;
+    Write16(texture, 7, 7, 0x1234);
+    m_Surfaces.descs.clear();
+    try {
+      texture.Lock(0);
+      ADD_FAILURE() << "no exception, staged " << staged;
+    } catch (const Morwen::CDirectDrawException& e) {
+      EXPECT_EQ(e.GetResult(), DDERR_SURFACEBUSY) << staged;
+    }
+    EXPECT_TRUE(m_Surfaces.descs.empty()) << "no second staged copy, staged " << staged;
+    EXPECT_EQ(texture.m_Pixels, pixels) << staged;
+    EXPECT_EQ(texture.m_Width, 8u) << staged;
+    EXPECT_EQ(texture.GetLockedLevel(), 1u) << staged;
+    texture.Unlock();
+    // What was written in the first lock is in level 1.
+    EXPECT_EQ(StoredPixel16(texture, 1, 7, 7), 0x1234u) << staged;
+  }
 }
 
 TEST_F(DirectDrawSurfaceTest, BusyLocksAreRetriedAFewTimesOnly) {

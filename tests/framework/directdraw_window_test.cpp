@@ -1,7 +1,6 @@
 #include "framework/directdraw_window.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -512,8 +511,8 @@ TEST_F(DisplayWindowTest, TheTermSignalEndsTheRunThroughTheExitCallbackAfterTheC
           std::raise(SIGTERM);
         });
         raiser.StartNow();
-        SetExitCallback(CApplicationCallback(
-            [](CApplication*) { std::fputs("exit callback ran\n", stderr); }));
+        SetExitCallback(
+            CApplicationCallback([](CApplication*) { std::fputs("exit callback ran\n", stderr); }));
         CApplication().Run();
         std::fputs("the run returned\n", stderr);
         std::exit(5);
@@ -734,6 +733,28 @@ TEST_F(DisplayWindowFakeTest, InputReadsAcquireAgainABoundedNumberOfTimes) {
   EXPECT_EQ(MouseDelta.x, 7);          // the mouse still was
 }
 
+// A mouse still lost after the attempts reads no movement in that tick: the last read's
+// movement, left in MouseDelta, would turn the panorama's mouse look on every frame.
+TEST_F(DisplayWindowFakeTest, AMouseLostForTheTickMovesNothing) {
+  SelectDisplay();
+  Open(640, 480, kR5G6B5, 0);
+  MousePosition = {100, 100};
+  m_System.mouse.state.x = 7;
+  m_System.mouse.state.y = -3;
+  m_System.mouse.state.buttons[0] = 0x80;
+  Dispatch();
+  ASSERT_EQ(MouseDelta.x, 7);
+  ASSERT_EQ(MousePosition.x, 107);
+
+  m_System.mouse.read = {platform::DIERR_INPUTLOST};
+  Dispatch();
+  EXPECT_EQ(MouseDelta.x, 0);
+  EXPECT_EQ(MouseDelta.y, 0);
+  EXPECT_EQ(MousePosition.x, 107);
+  EXPECT_EQ(MousePosition.y, 97);
+  EXPECT_EQ(MouseButtons, 1u);  // nothing was read: the buttons stay as they were
+}
+
 TEST_F(DisplayWindowFakeTest, OtherInputFailuresThrowWithTheDevicesLabel) {
   SelectDisplay();
   Open(640, 480, kR5G6B5, 0);
@@ -844,6 +865,18 @@ TEST_F(DisplayWindowFakeTest, ADisplayChangeRepaintsAWindowOnlyInTheWrongMode) {
   m_System.screen.test = {};
   platform::SendAppMessage(Handle(), platform::WM_DISPLAYCHANGE, 0, 0);
   EXPECT_EQ(Count("blt 640x480"), 1);
+}
+
+// An opening that a step ends with an exception is over: the input task reads the devices again
+// (a window left "opening" would never read them, nor take the devices back on activation).
+TEST_F(DisplayWindowFakeTest, AFailedOpeningLeavesTheWindowReadingItsInput) {
+  m_System.screen.primary = {platform::DDERR_OUTOFMEMORY};
+  SelectDisplay();
+  EXPECT_THROW(Open(640, 480, kR5G6B5, 0), Morwen::CDirectDrawException);
+  EXPECT_FALSE(m_Window->IsOpening());
+  m_System.keyboard.events = {{1, 0x80, 0, 0}};
+  Dispatch();
+  EXPECT_TRUE(IsKeyDown(kKeyEscape));
 }
 
 TEST_F(DisplayWindowFakeTest, WithoutKeyboardAndMouseTheInputStateStays) {
