@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr std::uint32_t kHeaderSize = 20;  // magic, value, count
 constexpr std::uint32_t kEntrySize = 16;
 
 // The bank's bytes, read in order; a read past their end fails.
@@ -67,74 +66,70 @@ bool CStringManager::Load(CFileManager& files, const char* fileName) {
   std::uint32_t handle = 0;
   if (!files.Open(handle, fileName, "rb")) return false;
 
-  // Everything is read into a bank of its own first, checked against the file's size, so that a
-  // short or corrupt file changes nothing.
-  std::uint32_t headerValue = m_HeaderValue;
-  std::map<std::uint32_t, CTextRecord> loaded;
-  bool cutHeader = false;
-  auto read = [&] {
-    // The bank is read whole first: its counts are checked against the bytes that are really
-    // there, never against the size the file (or an archive's listing) states.
-    std::vector<unsigned char> bytes;
-    if (!ReadFileRest(files, handle, bytes)) return false;
-    BankBytes in(bytes);
-    // A file that ends inside its header, at the end of a field, with the magic's bytes as far
-    // as they go, is a bank without entries: the fields it lacks read as nothing.
-    if (in.Left() < kHeaderSize) {
-      const auto have = static_cast<std::uint32_t>(in.Left());
-      char magic[kMagicSize] = {};
-      const std::uint32_t magicBytes = std::min<std::uint32_t>(have, kMagicSize);
-      if (!in.Read(magic, magicBytes) || std::memcmp(magic, kMagic, magicBytes) != 0) {
-        return false;
-      }
-      if (have > kMagicSize && have != kMagicSize + 4) return false;  // a field cut short
-      if (have == kMagicSize + 4 && !in.ReadU32(headerValue)) return false;
-      cutHeader = true;
-      return true;
-    }
-    char magic[kMagicSize];
-    std::uint32_t count = 0;
-    if (!in.Read(magic, kMagicSize) || std::memcmp(magic, kMagic, kMagicSize) != 0 ||
-        !in.ReadU32(headerValue) || !in.ReadU32(count)) {
-      return false;
-    }
-    if (!CountFits(count, kEntrySize, in.Left())) return false;
+  // The bank is read whole first and its counts and lengths checked against the bytes that are
+  // really there, never against the size the file (or an archive's listing) states. Only a wrong
+  // magic refuses it: a bank cut short keeps every record whose two strings it holds whole.
+  std::vector<unsigned char> bytes;
+  ReadFileRest(files, handle, bytes);  // what came is what the file holds
+  files.Close(handle);
+  BankBytes in(bytes);
 
+  // Bytes the file does not have read as the magic's, as far as they go.
+  char magic[kMagicSize] = {};
+  const auto magicBytes =
+      static_cast<std::uint32_t>(std::min<std::uint64_t>(in.Left(), kMagicSize));
+  if (!in.Read(magic, magicBytes) || std::memcmp(magic, kMagic, magicBytes) != 0) return false;
+
+  // A header field cut short reads as nothing: the value stays, the count is 0.
+  std::uint32_t headerValue = m_HeaderValue;
+  std::uint32_t count = 0;
+  const bool headerWhole = magicBytes == kMagicSize && in.ReadU32(headerValue) && in.ReadU32(count);
+  m_HeaderValue = headerValue;
+  if (!headerWhole) {
+    WriteLog(
+        "Attention( CStringManager \\ Load ) : fichier %s tronque dans son en-tete, aucun "
+        "texte lu.\n",
+        fileName);
+    return true;
+  }
+
+  std::map<std::uint32_t, CTextRecord> loaded;
+  std::uint32_t records = count;  // what the file announces
+  std::uint32_t whole = 0;        // records whose strings the file holds
+  // The strings lie after the whole table: a table cut short leaves no record its strings.
+  if (CountFits(count, kEntrySize, in.Left())) {
     for (std::uint32_t i = 0; i < count; ++i) {
       unsigned char entry[kEntrySize];
-      if (!in.Read(entry, kEntrySize)) return false;
+      in.Read(entry, kEntrySize);
       CTextRecord& record = loaded[ReadLe32(entry)];
       record.m_SoundLength = ReadLe32(entry + 4);
       record.m_TextLength = ReadLe32(entry + 8);
       record.m_Value = ReadLe32(entry + 12);
     }
-    std::uint64_t strings = 0;
-    for (const auto& [id, record] : loaded)
-      strings += std::uint64_t{record.m_SoundLength} + record.m_TextLength;
-    if (!CountFits(strings, 1, in.Left())) return false;
-
-    for (auto& [id, record] : loaded) {
-      if (!in.ReadString(record.m_SoundLength, record.m_SoundFile) ||
-          !in.ReadString(record.m_TextLength, record.m_Text)) {
-        return false;
+    records = static_cast<std::uint32_t>(loaded.size());
+    // In id order, each record's strings after the last one's: the first that runs past the
+    // end ends the reading, and neither it nor those after it are added.
+    for (auto it = loaded.begin(); it != loaded.end(); ++it, ++whole) {
+      CTextRecord& record = it->second;
+      if (std::uint64_t{record.m_SoundLength} + record.m_TextLength > in.Left()) {
+        loaded.erase(it, loaded.end());
+        break;
       }
+      in.ReadString(record.m_SoundLength, record.m_SoundFile);
+      in.ReadString(record.m_TextLength, record.m_Text);
     }
-    return true;
-  };
-  const bool ok = read();
-  files.Close(handle);
-  if (!ok) return false;
-  if (cutHeader) {
+  }
+
+  if (whole < records) {
+    // The game starts, and the captions past the cut are blank: said where someone will look.
     WriteLog(
-        "Attention( CStringManager \\ Load ) : fichier %s tronque dans son en-tete, aucun "
-        "texte lu.\n",
-        fileName);
+        "Attention( CStringManager \\ Load ) : fichier %s tronque, textes lus : %u sur %u ; les "
+        "autres sont vides !\n",
+        fileName, whole, records);
   } else if (loaded.empty()) {
     // Every caption of the game would come out blank: said where someone will look.
     WriteLog("Attention( CStringManager \\ Load ) : fichier %s vide, aucun texte lu.\n", fileName);
   }
-
-  m_HeaderValue = headerValue;
   for (auto& [id, record] : loaded) m_Entries.insert_or_assign(id, std::move(record));
   return true;
 }

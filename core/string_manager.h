@@ -23,10 +23,10 @@ class CStringManager {
   CStringManager& operator=(const CStringManager&) = delete;
 
   // Reads a bank through the installed engine's file manager, or through `files`. Records are
-  // added or overwritten, none removed. A file that ends inside its header, with the magic's
-  // bytes as far as they go, adds nothing and answers true with a log line; a missing file, a
-  // wrong magic, a cut field or records that run past the end answer false and leave the bank
-  // as it was.
+  // added or overwritten, none removed. Only a missing file or a wrong magic (as far as the
+  // file's bytes go) answers false and leaves the bank as it was. A bank cut short adds every
+  // record whose two strings it holds whole, in id order up to the first it does not, and says
+  // so in one log line; a cut header adds nothing.
   bool Load(const char* fileName);
   bool Load(CFileManager& files, const char* fileName);
 

@@ -148,7 +148,7 @@ class CCore : public CEngineInterface, private CDisplayFacts {
 
   const std::string& ConfigPath() const { return m_ConfigPath; }
   bool DevMode() const override { return m_DevMode; }
-  // The option "SCRIPTDEBUGGER": the scripts wait for the debugger.
+  // The option "DEBUGGER" read as a number: the script host attaches the debugger link.
   bool ScriptDebugger() const { return m_ScriptDebugger; }
   const std::string& InstallPath() const { return m_InstallPath; }
 

@@ -53,7 +53,10 @@ TEST_F(ListedSizeTest, ATextBankCountsItsEntriesAgainstTheBytesThere) {
   CStringManager bank;
   bool loaded = true;
   EXPECT_LT(LargestAllocation([&] { loaded = bank.Load(m_Files, "TXT\\QZR_NEW.BIN"); }), kFewBytes);
-  EXPECT_FALSE(loaded);
+  // A cut bank is a bank: none of its records has its strings there.
+  EXPECT_TRUE(loaded);
+  std::string text, sound;
+  EXPECT_FALSE(bank.GetTexts(1, text, sound));
 }
 
 TEST_F(ListedSizeTest, AJpegIsReadAsFarAsItsStreamGoes) {

@@ -89,13 +89,11 @@ TEST_F(StringManagerTest, StringsAreExactlyTheirStoredBytes) {
   EXPECT_EQ(m_Bank.GetText(5), big);
 }
 
-TEST_F(StringManagerTest, ShortOrCorruptBanksAreRefusedAndChangeNothing) {
-  CTextBankWriter good;
-  good.Add(1, "kept");
-  WriteBank(good);
-  ASSERT_TRUE(Load());
-
-  CTextBankWriter other;
+// Only a missing file or a wrong magic refuses a bank. A bank cut short (or whose lengths run
+// past its end) keeps every record whose two strings it holds whole, in id order, and says where
+// it stops: one cut record costs its own text and those after it, never the whole game's texts.
+TEST_F(StringManagerTest, ACutBankKeepsItsWholeRecordsAndSaysSo) {
+  CTextBankWriter other(0x0badf00d);
   other.Add(1, "replaced");
   other.Add(2, "two", "two.wav");
   const std::string valid = other.Build();
@@ -104,32 +102,61 @@ TEST_F(StringManagerTest, ShortOrCorruptBanksAreRefusedAndChangeNothing) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
     return bytes;
   };
+  constexpr const char* kRefused = nullptr;
+  constexpr const char* kHeaderLine = "tronque dans son en-tete, aucun texte lu.";
   struct Case {
     const char* name;
     std::string bytes;
+    const char* line;  // kRefused: Load answers false and writes no line
+    const char* text1;
+    const char* text2;
   };
   const std::vector<Case> cases = {
-      {"magic prefix with a wrong byte", "STRv03"},
-      {"header value cut", valid.substr(0, 14)},
-      {"last digit of the magic", "STRv02.00.01" + valid.substr(12)},
-      {"case of the magic", "strv02.00.00" + valid.substr(12)},
-      {"no entry count", valid.substr(0, 18)},
-      {"entry table cut", valid.substr(0, 20 + 16 + 8)},
-      {"strings cut", valid.substr(0, valid.size() - 1)},
-      {"count beyond the file", withU32(16, 0x10000000)},
-      {"text length beyond the file", withU32(20 + 8, 0xfffffff0)},
-      {"lengths that wrap around", withU32(20 + 4, 0xffffffff)},
+      {"magic prefix with a wrong byte", "STRv03", kRefused, "kept", ""},
+      {"last digit of the magic", "STRv02.00.01" + valid.substr(12), kRefused, "kept", ""},
+      {"case of the magic", "strv02.00.00" + valid.substr(12), kRefused, "kept", ""},
+      {"header value cut", valid.substr(0, 14), kHeaderLine, "kept", ""},
+      {"no entry count", valid.substr(0, 18), kHeaderLine, "kept", ""},
+      {"entry table cut", valid.substr(0, 20 + 16 + 8), "tronque, textes lus : 0 sur 2 ;", "kept",
+       ""},
+      {"count beyond the file", withU32(16, 0x10000000), "tronque, textes lus : 0 sur 268435456 ;",
+       "kept", ""},
+      {"strings cut", valid.substr(0, valid.size() - 1), "tronque, textes lus : 1 sur 2 ;",
+       "replaced", ""},
+      {"text length beyond the file", withU32(20 + 8, 0xfffffff0),
+       "tronque, textes lus : 0 sur 2 ;", "kept", ""},
+      {"lengths that wrap around", withU32(20 + 4, 0xffffffff), "tronque, textes lus : 0 sur 2 ;",
+       "kept", ""},
   };
+  SetLogSwitch(true);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    m_Bank.Clear();
+    CTextBankWriter good;
+    good.Add(1, "kept");
+    WriteBank(good);
+    ASSERT_TRUE(Load());
+    testsupport::DebugCapture log;
     WriteBank(c.bytes);
-    EXPECT_FALSE(Load());
-    EXPECT_EQ(m_Bank.GetText(1), "kept");
-    EXPECT_EQ(m_Bank.GetText(2), "");
+    EXPECT_EQ(Load(), c.line != kRefused);
+    EXPECT_EQ(m_Bank.GetText(1), c.text1);
+    EXPECT_EQ(m_Bank.GetText(2), c.text2);
+    EXPECT_EQ(Texts(2).first, *c.text2 != '\0' ? c.text2 : "<absent>");
+    if (c.line == kRefused) {
+      EXPECT_EQ(log.text(), "");
+    } else {
+      EXPECT_NE(log.text().find(std::string("Attention( CStringManager \\ Load ) : fichier "
+                                            "Txt\\qzr_new.bin ") +
+                                c.line),
+                std::string::npos)
+          << log.text();
+    }
   }
+  SetLogSwitch(false);
   WriteBank(valid);
   ASSERT_TRUE(Load());
   EXPECT_EQ(m_Bank.GetText(1), "replaced");
+  EXPECT_EQ(Texts(2), Pair("two", "two.wav"));
 }
 
 TEST_F(StringManagerTest, AFileEndingInsideItsHeaderIsAnEmptyBank) {
