@@ -138,12 +138,19 @@ namespace script_binding {
 template <class T, class Enable = void>
 struct Argument;
 
+// A number given for a text becomes, in its place on the stack, the text the 4.0 state writes
+// for it ("%.16g"), where 5.1's own conversion keeps 14 digits.
+void NumberToText40(lua_State* L, int index);
+
 template <>
 struct Argument<const char*> {
   static bool Check(lua_State* L, int index, tolua_Error* error) {
     return tolua_isstring(L, index, 0, error) != 0;
   }
-  static const char* Get(lua_State* L, int index) { return tolua_tostring(L, index, nullptr); }
+  static const char* Get(lua_State* L, int index) {
+    NumberToText40(L, index);
+    return tolua_tostring(L, index, nullptr);
+  }
 };
 
 template <>
@@ -153,6 +160,7 @@ struct Argument<ScriptText> {
   }
   static ScriptText Get(lua_State* L, int index) {
     ScriptText text;
+    NumberToText40(L, index);
     if (lua_isstring(L, index)) text.text = lua_tolstring(L, index, &text.length);
     return text;
   }
@@ -316,7 +324,9 @@ struct Signature;
 template <class T>
 inline constexpr bool kTakesUserValue = std::is_same_v<T, ScriptUserValue>;
 template <class T>
-inline constexpr bool kTakesUserValue<T*> = requires { ScriptUserType<T>::kName; };
+inline constexpr bool kTakesUserValue<T*> = requires {
+  ScriptUserType<T>::kName;
+};
 
 template <class R, class... A>
 struct Signature<R (*)(A...)> {
