@@ -25,7 +25,7 @@ int FakePlaySnd(const char* name, int repeat) {
   g_Integer = repeat;
   return 0;
 }
-bool Truth(bool flag) { return flag; }
+bool Truth(ScriptBool flag) { return flag.m_Value; }
 std::string Echo(const char* text) { return text != nullptr ? text : "(null)"; }
 std::string EchoWhole(ScriptText text) { return std::string(text.View()); }
 const char* NullText() { return nullptr; }
