@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "script/lua40/number_text.h"
 #include "script/lua_globals_guard.h"
 
 namespace {
@@ -232,6 +233,15 @@ int OpenScriptApi(lua_State* L) {
   tolua_endmodule(L);
   tolua_endmodule(L);
   return 1;
+}
+
+void script_binding::NumberToText40(lua_State* L, int index) {
+  if (lua_type(L, index) != LUA_TNUMBER) return;
+  if (index < 0) index = lua_gettop(L) + index + 1;  // the push below moves relative indexes
+  char text[lua40::kNumberTextSize];
+  const std::size_t length = lua40::WriteNumberText(lua_tonumber(L, index), text);
+  lua_pushlstring(L, text, length);
+  lua_replace(L, index);
 }
 
 int CloseScriptApi(lua_State* L) {

@@ -10,7 +10,9 @@
 //   ScriptText             as const char*, with its length: a zero byte is part of the text
 //   integral (not bool)    a number or a numeric text, through ScriptInteger (script_number.h)
 //   float, double          a number or a numeric text (float: rounded to single precision)
-//   bool                   a number or nil (type "bool"): true unless nil or 0
+//   ScriptBool             a number or nil (tolua's type "bool"): true unless nil or 0; one
+//                          function takes it. A flag is an integer (nil refused), and a plain
+//                          bool parameter does not compile, so no flag takes nil by mistake.
 // (A 5.1 true counts as the number 1 and false as nil: 4.0 had no booleans.)
 //   T* of a user type      a user value of T or nil (null)
 //   ScriptUserValue        a user value of any type or nil
@@ -39,6 +41,7 @@
 #include "framework/retire.h"
 #include "render3d/quaternion.h"
 #include "render3d/vector.h"
+#include "script/script_bool.h"
 #include "script/script_number.h"
 #include "script/script_text.h"
 
@@ -138,12 +141,19 @@ namespace script_binding {
 template <class T, class Enable = void>
 struct Argument;
 
+// A number given for a text becomes, in its place on the stack, the text the 4.0 state writes
+// for it ("%.16g"), where 5.1's own conversion keeps 14 digits.
+void NumberToText40(lua_State* L, int index);
+
 template <>
 struct Argument<const char*> {
   static bool Check(lua_State* L, int index, tolua_Error* error) {
     return tolua_isstring(L, index, 0, error) != 0;
   }
-  static const char* Get(lua_State* L, int index) { return tolua_tostring(L, index, nullptr); }
+  static const char* Get(lua_State* L, int index) {
+    NumberToText40(L, index);
+    return tolua_tostring(L, index, nullptr);
+  }
 };
 
 template <>
@@ -153,6 +163,7 @@ struct Argument<ScriptText> {
   }
   static ScriptText Get(lua_State* L, int index) {
     ScriptText text;
+    NumberToText40(L, index);
     if (lua_isstring(L, index)) text.text = lua_tolstring(L, index, &text.length);
     return text;
   }
@@ -190,7 +201,7 @@ struct Argument<T, std::enable_if_t<std::is_floating_point_v<T>>> {
 
 // Scripts of the 4.0 era have no booleans: a truth is a number, nil is false.
 template <>
-struct Argument<bool> {
+struct Argument<ScriptBool> {
   static bool Check(lua_State* L, int index, tolua_Error* error) {
     if (lua_isnumber(L, index) || lua_isnil(L, index) || lua_isboolean(L, index)) return true;
     error->index = index;
@@ -198,9 +209,9 @@ struct Argument<bool> {
     error->type = "bool";
     return false;
   }
-  static bool Get(lua_State* L, int index) {
-    if (lua_isboolean(L, index)) return lua_toboolean(L, index) != 0;
-    return !lua_isnil(L, index) && lua_tonumber(L, index) != 0;
+  static ScriptBool Get(lua_State* L, int index) {
+    if (lua_isboolean(L, index)) return {lua_toboolean(L, index) != 0};
+    return {!lua_isnil(L, index) && lua_tonumber(L, index) != 0};
   }
 };
 
@@ -316,10 +327,14 @@ struct Signature;
 template <class T>
 inline constexpr bool kTakesUserValue = std::is_same_v<T, ScriptUserValue>;
 template <class T>
-inline constexpr bool kTakesUserValue<T*> = requires { ScriptUserType<T>::kName; };
+inline constexpr bool kTakesUserValue<T*> = requires {
+  ScriptUserType<T>::kName;
+};
 
 template <class R, class... A>
 struct Signature<R (*)(A...)> {
+  static_assert((!std::is_same_v<std::decay_t<A>, bool> && ...),
+                "a flag is an integer; tolua's bool kind, where nil passes, is ScriptBool");
   static constexpr int kArguments = static_cast<int>(sizeof...(A));
 
   // The position of the first argument that is the value of a retired object; 0 for none.

@@ -130,9 +130,9 @@ std::int32_t ScriptSaveWarpStateOf(const char* levelFile, const char* level, con
 std::int32_t ScriptRestaureWarpState() { return RestaureWarpState(Core()); }
 std::int32_t ScriptRestaureOrientation() { return RestaureOrientation(Core()); }
 
-std::int32_t ScriptSetCameraView(const char* view, bool flag) {
+std::int32_t ScriptSetCameraView(const char* view, std::int32_t flag) {
   // The transition of a smooth change starts before the name is looked at.
-  const bool done = Core().SetCameraView(view, flag);
+  const bool done = Core().SetCameraView(view, flag != 0);
   return view != nullptr && done ? 0 : -1;
 }
 
@@ -175,9 +175,9 @@ void ScriptSetCameraDeadScreen(float left, float right, float top, float bottom)
 void ScriptLockWarp() { CWarpItem::LockWarp(); }
 void ScriptUnlockWarp() { CWarpItem::UnlockWarp(); }
 
-void ScriptLockCamera(bool lock) {
+void ScriptLockCamera(std::int32_t lock) {
   const CScene* scene = Core().GetCurScenePtr();
-  if (scene != nullptr && scene->GetWarpItem() != nullptr) CWarpItem::LockCamera(lock);
+  if (scene != nullptr && scene->GetWarpItem() != nullptr) CWarpItem::LockCamera(lock != 0);
 }
 
 std::int32_t ScriptSetTimeSmoothView(std::int32_t milliseconds) {

@@ -41,7 +41,7 @@ std::int32_t ScriptRestaureWarpState();
 std::int32_t ScriptRestaureOrientation();
 
 // Camera and view.
-std::int32_t ScriptSetCameraView(const char* view, bool noTransition);
+std::int32_t ScriptSetCameraView(const char* view, std::int32_t noTransition);
 // -1 without a current scene, or when the item is missing or no sprite item.
 std::int32_t ScriptCenterCameraOn(const char* sprite);
 std::int32_t ScriptSetCurCamera(CScript* script, float qx, float qy, float qz, float qw, float px,
@@ -54,7 +54,7 @@ void ScriptSetCameraScreen(float left, float right, float top, float bottom);
 void ScriptSetCameraDeadScreen(float left, float right, float top, float bottom);
 void ScriptLockWarp();
 void ScriptUnlockWarp();
-void ScriptLockCamera(bool lock);
+void ScriptLockCamera(std::int32_t lock);
 std::int32_t ScriptSetTimeSmoothView(std::int32_t milliseconds);
 std::int32_t ScriptIsSmoothChangingView();
 void ScriptStartShake(float amplitude, float duration);

@@ -248,7 +248,7 @@ void ScriptPlayAnim3D(const char*, const char*, std::int32_t) {}
 void ScriptStopAnim3D(const char*) {}
 void ScriptSetAnimSpeed3D(const char*, float) {}
 float ScriptGetAnimSpeed3D(const char*) { return 0.0f; }
-void ScriptPauseAnim3D(const char*, bool) {}
+void ScriptPauseAnim3D(const char*, ScriptBool) {}
 void ScriptSetAnimEvent3D(const char*, const char*) {}
 void ScriptSetAnimBehavior3D(const char*, const char*) {}
 const char* ScriptGetAnim3D(const char*) { return nullptr; }

@@ -10,6 +10,7 @@
 
 #include "render3d/quaternion.h"
 #include "render3d/vector.h"
+#include "script/script_bool.h"
 
 class CScript;
 
@@ -58,7 +59,7 @@ void ScriptPlayAnim3D(const char* character, const char* animation, std::int32_t
 void ScriptStopAnim3D(const char* character);
 void ScriptSetAnimSpeed3D(const char* character, float speed);
 float ScriptGetAnimSpeed3D(const char* character);
-void ScriptPauseAnim3D(const char* character, bool pause);
+void ScriptPauseAnim3D(const char* character, ScriptBool pause);
 void ScriptSetAnimEvent3D(const char* character, const char* event);
 void ScriptSetAnimBehavior3D(const char* character, const char* behaviour);
 const char* ScriptGetAnim3D(const char* character);

@@ -25,7 +25,9 @@ int FakePlaySnd(const char* name, int repeat) {
   g_Integer = repeat;
   return 0;
 }
-bool Truth(bool flag) { return flag; }
+bool Truth(ScriptBool flag) { return flag.m_Value; }
+std::string Echo(const char* text) { return text != nullptr ? text : "(null)"; }
+std::string EchoWhole(ScriptText text) { return std::string(text.View()); }
 const char* NullText() { return nullptr; }
 std::optional<std::string> MaybeText(int n) {
   if (n == 0) return std::nullopt;
@@ -65,6 +67,8 @@ class BindingTest : public ScriptTest {
     const luaL_Reg functions[] = {
         {"PlaySnd", &ScriptWrapper<"PlaySnd", &FakePlaySnd>},
         {"Truth", &ScriptWrapper<"Truth", &Truth>},
+        {"Echo", &ScriptWrapper<"Echo", &Echo>},
+        {"EchoWhole", &ScriptWrapper<"EchoWhole", &EchoWhole>},
         {"NullText", &ScriptWrapper<"NullText", &NullText>},
         {"MaybeText", &ScriptWrapper<"MaybeText", &MaybeText>},
         {"ItemFor", &ScriptWrapper<"ItemFor", &ItemFor>},
@@ -133,7 +137,17 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"UserTypesTakeNoTags",
                   "r = newtag() .. ' ' .. tag(MakeMenu()) .. tag(Vector3D:new())", "8 00"},
         ValueCase{"OverloadWithoutArguments", "r = Over()", "3"},
-        ValueCase{"OverloadWithItsArguments", "r = Over('a', 1)", "2"}),
+        ValueCase{"OverloadWithItsArguments", "r = Over('a', 1)", "2"},
+        // A number given for a text arrives as the 4.0 state writes it (its 16 digits), each
+        // answer the real 4.0's.
+        ValueCase{"NumbersForTextsAreWrittenAs40WritesThem",
+                  "r = Echo(1/3) .. '|' .. Echo(1e15) .. '|' .. Echo(123456789012345) .. '|' .. "
+                  "Echo(-2.5) .. '|' .. Echo(2^53) .. '|' .. Echo(1e100) .. '|' .. Echo(0.1) .. "
+                  "'|' .. Echo(12) .. '|' .. Echo(1e-5)",
+                  "0.3333333333333333|1000000000000000|123456789012345|-2.5|9007199254740992|"
+                  "1e+100|0.1|12|1e-05"},
+        ValueCase{"NumbersForTextsKeptWhole", "r = EchoWhole(1/3) .. '|' .. EchoWhole(1e15)",
+                  "0.3333333333333333|1000000000000000"}),
     [](const testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(

@@ -262,6 +262,7 @@ TEST_F(ApiLevelTest, SetCameraViewWithFlag0StartsTransition20First) {
   const Case cases[] = {
       {"SetCameraView('Front', 0)", "0", {20}, {"Front 0"}},
       {"SetCameraView('Front', 1)", "0", {}, {"Front 1"}},
+      {"SetCameraView('Front', 0.5)", "0", {20}, {"Front 0"}},  // an integer flag: 0
       {"SetCameraView('Back', 0)", "-1", {20}, {"Back 0"}},
       {"SetCameraView('Back', 1)", "-1", {}, {"Back 1"}},
       {"SetCameraView(nil, 0)", "-1", {20}, {"(nil) 0"}},

@@ -1,5 +1,3 @@
-#include "scriptapi/script_api.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -7,6 +5,7 @@
 
 #include "core_script_fixture.h"
 #include "script/script_binding.h"
+#include "scriptapi/script_api.h"
 
 namespace {
 
@@ -74,6 +73,64 @@ TEST_F(ScriptTest, TostringOfATextRaisesAScriptError) {
                        "expected.\n"),
             std::string::npos)
       << Log();
+}
+
+// A flag is an integer argument like any number: nil, a text or a table in its place is an
+// argument error naming "number", before the engine is asked. Every function of the API that
+// takes a flag, each with nil at one flag's place; tolua's bool kind is PauseAnim3D's alone.
+struct FlagCase {
+  const char* name;
+  const char* call;
+  int position;
+};
+
+class ScriptApiFlags : public ScriptTest, public testing::WithParamInterface<FlagCase> {};
+
+TEST_P(ScriptApiFlags, AreNumbers) {
+  EXPECT_NE(Run(GetParam().call), 0) << GetParam().call;
+  const std::string line =
+      "\n     argument #" + std::to_string(GetParam().position) + " is 'nil'; 'number' expected.\n";
+  EXPECT_NE(Log().find(line), std::string::npos) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FlagArguments, ScriptApiFlags,
+    testing::Values(FlagCase{"CreateSnd", "CreateSnd('a', 'b', nil, 0)", 3},
+                    FlagCase{"CreateStream", "CreateStream('a', 'b', nil, 0)", 3},
+                    FlagCase{"SetCameraView", "SetCameraView('v', nil)", 2},
+                    FlagCase{"LockCamera", "LockCamera(nil)", 1},
+                    FlagCase{"SetStateTransition", "SetStateTransition(nil)", 1},
+                    FlagCase{"PauseAnimSprite", "PauseAnimSprite(nil, 's', nil)", 3},
+                    FlagCase{"AnimSprite", "AnimSprite('i', nil)", 2},
+                    FlagCase{"DisplayMenu", "DisplayMenu(nil)", 1},
+                    FlagCase{"EnableItemMenu", "EnableItemMenu('m', 'p', 'i', nil)", 4},
+                    FlagCase{"ShowItemMenu", "ShowItemMenu('m', 'p', 'i', nil)", 4},
+                    FlagCase{"ChangeImageItem", "ChangeImageItem('m', 'p', 'i', 'f', nil)", 5},
+                    FlagCase{"SetNotifyWidget", "SetNotifyWidget('w', nil)", 2},
+                    FlagCase{"ShowMessageHBox", "ShowMessageHBox(0, 's', 0, 1, nil)", 5},
+                    FlagCase{"ShowMessageTBox", "ShowMessageTBox(0, 's', 't', nil, 1)", 4},
+                    FlagCase{"ShowCursor", "ShowCursor(nil)", 1},
+                    FlagCase{"CenterView", "CenterView(nil)", 1},
+                    FlagCase{"PrintChapter", "PrintChapter(0, nil)", 2},
+                    FlagCase{"PrintDatabase", "PrintDatabase(nil)", 1},
+                    FlagCase{"SetGreyscale", "SetGreyscale(nil)", 1},
+                    FlagCase{"TakableBehaviour", "TakableBehaviour('s', nil)", 2},
+                    FlagCase{"ExaminableBehaviour", "ExaminableBehaviour('s', nil)", 2},
+                    FlagCase{"ActionableBehaviour", "ActionableBehaviour('s', nil)", 2},
+                    FlagCase{"TalkableBehaviour", "TalkableBehaviour('s', nil)", 2},
+                    FlagCase{"SetMemoSelectionLinkTextItem",
+                             "SetMemoSelectionLinkTextItem('l', nil)", 2},
+                    FlagCase{"SetNotifyItem", "SetNotifyItem('i', nil, nil)", 3},
+                    FlagCase{"SetNotifyZone", "SetNotifyZone('i', nil)", 2},
+                    FlagCase{"SetVisibleItem", "SetVisibleItem('i', nil)", 2},
+                    FlagCase{"SetVisibleItemCond", "SetVisibleItemCond('i', nil)", 2},
+                    FlagCase{"EnableItem", "EnableItem('i', nil)", 2}),
+    [](const testing::TestParamInfo<FlagCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ScriptTest, OnlyPauseAnim3DTakesNilForItsFlag) {
+  EXPECT_EQ(Run("PauseAnim3D('c', nil) PauseAnim3D('c', 1)"), 0) << Log();
+  EXPECT_NE(Run("PauseAnim3D('c', 'x')"), 0);
+  EXPECT_NE(Log().find("argument #2 is 'string'; 'bool' expected."), std::string::npos) << Log();
 }
 
 // The script API's values have tag 0 but keep their classes' metatables: a field, a write, the
