@@ -160,6 +160,10 @@ TEST(CoverageTest, WhichBodiesEachModeAccepts) {
       // Frames that are no run-length rows would be walked as rows: refused by every entry.
       {"alpha frame without run-length rows", (kinds::kIndex32 & ~flag::kRows) | flag::kAlpha,
        false, false, false},
+      {"16-bit pixels without run-length rows",
+       (kinds::kPixels16Body & ~flag::kRows) | flag::kAlpha, false, false, false},
+      {"32-bit pixels without run-length rows",
+       (kinds::kPixels32Body & ~flag::kRows) | flag::kAlpha, false, false, false},
   };
   struct Drawer {
     const char* what;
