@@ -83,7 +83,8 @@ void ReleaseVyxLib() {
 bool VyxLibStarted() { return s_Started; }
 
 std::unique_ptr<std::uint8_t[]> LoadVyxBody(const char* name,
-                                            std::int32_t (*load)(const char*, void*)) {
+                                            std::int32_t (*load)(const char*, void*), bool* found) {
+  if (found != nullptr) *found = false;
   CEngineInterface* engine = InstalledEngine();
   if (name == nullptr || engine == nullptr) return nullptr;
   CFileManager& files = engine->Files();
@@ -94,6 +95,7 @@ std::unique_ptr<std::uint8_t[]> LoadVyxBody(const char* name,
   }
   PreloadedFile file{name, {}};
   const std::int64_t rest = std::int64_t{files.GetSize(handle)} - files.Tell(handle);
+  if (found != nullptr) *found = rest > 0;
   const bool whole =
       rest > 0 && ReadGrowing(file.bytes, std::uint64_t(rest), [&](void* at, std::size_t count) {
         return CVyx::ReadSpriteCB(intptr_t(handle), at, std::uint32_t(count), &files);

@@ -23,9 +23,10 @@ bool VyxLibStarted();
 // read once through the file manager, into memory that grows with the bytes that really come,
 // and the library takes it from there: the body is as large as the file is, never as the size
 // it states (an archive's listing is a claim). Null when the file cannot be read whole or the
-// library refuses it.
+// library refuses it; `found`, when given, says whether the file opened with bytes in it.
 std::unique_ptr<std::uint8_t[]> LoadVyxBody(const char* name,
-                                            std::int32_t (*load)(const char*, void*));
+                                            std::int32_t (*load)(const char*, void*),
+                                            bool* found = nullptr);
 
 // The file callbacks, the engine's file manager as the user value.
 class CVyx {

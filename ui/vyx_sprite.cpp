@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "core/engine_interface.h"
 #include "framework/directdraw_window.h"
@@ -93,8 +94,13 @@ void CVyxSprite::Free() {
 bool CVyxSprite::Load(const char* name) {
   if (name == nullptr) return false;
   CEngineInterface* engine = InstalledEngine();
+  bool found = false;
+  std::unique_ptr<std::uint8_t[]> body = LoadVyxBody(name, &Vyx_Load, &found);
+  // A file that cannot be opened or holds nothing leaves the sprite loaded before; one that the
+  // library refuses empties the object.
+  if (!found) return false;
   m_Name = name;
-  m_Body = LoadVyxBody(name, &Vyx_Load);
+  m_Body = std::move(body);
   if (!m_Body) {
     Free();
     return false;

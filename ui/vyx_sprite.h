@@ -23,7 +23,9 @@ class CVyxSprite {
 
   // Frees the body, forgets the name, no frames.
   virtual void Free();
-  // Reads the file through the library's callbacks into a new body; false without a log.
+  // Reads the file through the library's callbacks into a new body; false without a log. A file
+  // that cannot be opened or holds nothing leaves the object as it was; one the library refuses
+  // empties it.
   bool Load(const char* name);
 
   std::int32_t GetFrameCount() const { return m_FrameCount; }

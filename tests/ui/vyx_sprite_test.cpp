@@ -43,6 +43,38 @@ TEST_F(VyxSpriteTest, LoadRefusesWhatItCannotRead) {
   EXPECT_EQ(sprite.GetName(), "");
 }
 
+// Over a loaded sprite: a file that cannot be opened or holds nothing leaves that sprite as it
+// was; a file that opens but the library refuses empties the object.
+TEST_F(VyxSpriteTest, AFileThatCannotBeOpenedKeepsTheSpriteLoadedBefore) {
+  WriteSprite("vyx\\Arrow.vyx", uitest::SpriteFile(2, 8, 6));
+  WriteSprite("vyx\\Empty.vyx", "");
+  WriteSprite("vyx\\Broken.vyx", "not a sprite at all");
+  struct Case {
+    const char* file;
+    bool keeps;
+  };
+  const Case cases[] = {
+      {"vyx\\missing.vyx", true},
+      {"vyx\\empty.vyx", true},
+      {"vyx\\broken.vyx", false},
+  };
+  for (const Case& c : cases) {
+    CVyxSprite sprite;
+    ASSERT_TRUE(sprite.Load("vyx\\Arrow.vyx"));
+    const void* body = sprite.GetBody();
+    EXPECT_FALSE(sprite.Load(c.file)) << c.file;
+    if (c.keeps) {
+      EXPECT_EQ(sprite.GetBody(), body) << c.file;
+      EXPECT_EQ(sprite.GetFrameCount(), 2) << c.file;
+      EXPECT_EQ(sprite.GetName(), "vyx\\Arrow.vyx") << c.file;
+    } else {
+      EXPECT_EQ(sprite.GetBody(), nullptr) << c.file;
+      EXPECT_EQ(sprite.GetFrameCount(), 0) << c.file;
+      EXPECT_EQ(sprite.GetName(), "") << c.file;
+    }
+  }
+}
+
 TEST_F(VyxSpriteTest, ANameOfMoreThan256BytesLoads) {
   const std::string folder(200, 'd');
   const std::string name = "vyx\\" + folder + "\\" + folder + "\\Arrow.vyx";
