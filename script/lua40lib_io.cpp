@@ -62,7 +62,10 @@ local function close(file)
   return ok, message, code
 end
 -- 5.1 puts the file's name before the system's message; 4.0 answers the message and its number.
+-- A name that 4.0 read as a command ("|cmd") is refused: a script is the game's data and starts
+-- no program.
 local function open(name, mode)
+  if sub(name, 1, 1) == "|" then return nil, "commands are not run from scripts" end
   local file, message, code = io.open(name, mode)
   if file then return file end
   return nil, sub(message, #(name .. "") + 3), code
@@ -104,9 +107,10 @@ local function truth(ok, ...)
   if ok == true then return success end
   return ok, ...
 end
+-- _INPUT and _OUTPUT go on naming a file closed under them, as in 4.0: a read or a write through
+-- them is refused until they name another.
 function closefile(file)
   checkfile("closefile", 1, file)
-  if file == _INPUT then _INPUT = io.stdin elseif file == _OUTPUT then _OUTPUT = io.stdout end
   return truth(close(file))
 end
 local modes = {set = true, cur = true, ["end"] = true}
@@ -147,7 +151,8 @@ local function readword(file)
   return word
 end
 -- The formats from argument `first` on, each checked when its turn comes: a count, or "*" and a
--- letter. A read that fails ends the answers, without one of its own.
+-- letter. A read that fails ends the answers, without one of its own; as in 4.0 a count of 0
+-- and "*a" never fail (they answer "" at the end of the file and on a file not open to read).
 local function readfile(file, first, count, ...)
   if count < first then
     local line = FILE.read(file)
@@ -158,7 +163,9 @@ local function readfile(file, first, count, ...)
   for n = first, count do
     local format = select(n, ...)
     local value
-    if number(format) ~= nil then
+    if number(format) == 0 then
+      value = ""
+    elseif number(format) ~= nil then
       value = FILE.read(file, number(format))
     elseif type(format) ~= "string" then
       argerror("read", n, "string expected, got " .. type(format))
@@ -168,7 +175,9 @@ local function readfile(file, first, count, ...)
       local option = sub(format, 2, 2)
       if option == "w" then
         value = readword(file)
-      elseif option == "l" or option == "n" or option == "a" then
+      elseif option == "a" then
+        value = FILE.read(file, "*a") or ""
+      elseif option == "l" or option == "n" then
         value = FILE.read(file, "*" .. option)
       else
         argerror("read", n, "invalid format")
