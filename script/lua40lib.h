@@ -69,6 +69,20 @@ int PushCaptures(lua_State* L, const PatternCaptures& captures);
 // The capture that "%digit" names in a pattern or a replacement (0-based); others are refused.
 int CheckCaptureIndex(lua_State* L, const PatternCaptures& captures, char digit);
 
+// --- os ------------------------------------------------------------------------------------------
+// exit() ends the running script as an error without a message, and marks that end as its own.
+// Whether such an end is under way: each that catches an error where the script may have
+// ended so asks it once the error is caught (a `call` that goes on, dostring, dofile, the host's
+// run of the main script), which takes the mark, so that no later error passes for it. Takes no
+// memory, for a caller outside every protected call.
+bool TakeExit(lua_State* L);
+
+// --- io ------------------------------------------------------------------------------------------
+// debug(): 4.0's prompt read its commands from the standard input, which a script never waits
+// on here (it reads as empty): it answers at once, as 4.0's at the end of its input. Opened as a
+// global after 5.1's own names are put away, one of which it shares.
+int DebugPrompt(lua_State* L);
+
 // --- debug ---------------------------------------------------------------------------------------
 // Whether the frame is a runtime helper, a carrier of tag methods or the error path's own.
 bool IsMachineFrame(lua_State* L, lua_Debug* frame);

@@ -30,7 +30,8 @@ namespace {
 int NextPair(lua_State* L) { return lua_next(L, 1) != 0 ? 2 : 0; }
 
 // The answers of dostring and dofile: the chunk's results (success when there are none) or nil
-// and the kind of error.
+// and the kind of error. A chunk that exit() ended answers as one that failed, and its caller
+// goes on.
 int PassResults(lua_State* L, int status, int oldTop) {
   if (status == 0) {
     const int results = lua_gettop(L) - oldTop;
@@ -38,6 +39,7 @@ int PassResults(lua_State* L, int status, int oldTop) {
     PushSuccess(L);
     return 1;
   }
+  TakeExit(L);
   lua_pushnil(L);
   switch (status) {
     case LUA_ERRSYNTAX:
@@ -117,8 +119,8 @@ void AddTracebackLine(luaL_Buffer* buffer, int number, lua_Debug* frame) {
   } else if (std::strcmp(namewhat, "field") == 0) {
     length += FormatTextInto(line + length, sizeof line - length, "method `%.50s'", frame->name);
   } else if (std::strcmp(namewhat, "tag-method") == 0) {
-    length += FormatTextInto(line + length, sizeof line - length, "`%.50s' tag method",
-                             frame->name);
+    length +=
+        FormatTextInto(line + length, sizeof line - length, "`%.50s' tag method", frame->name);
   } else {
     withSource = false;
     if (std::strcmp(frame->what, "main") == 0) {
@@ -299,8 +301,11 @@ int Call(lua_State* L) {
   }
   if (status != 0) {
     lua_pushnil(L);
-    if (keepGoing) return 1;
-    return lua_error(L);  // a nil error object: reported already
+    if (keepGoing) {
+      TakeExit(L);  // the script goes on
+      return 1;
+    }
+    return lua_error(L);  // a nil error object: reported already; an exit goes on ending
   }
   if (std::strchr(options, 'p') != nullptr) return luaL_error(L, "deprecated option `p' in `call'");
   return lua_gettop(L) - base;

@@ -1,16 +1,73 @@
-// The 4.0 io library: a chunk of Lua that its opening runs.
+// The 4.0 io library: a chunk of Lua that its opening runs, and the one C function that opens a
+// file by its name.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <lua.hpp>
+#include <system_error>
+
+#include "platform/files/data_path.h"
 #include "script/lua40lib.h"
 #include "script/lua_tags.h"
+
+// Every function here may raise script errors, which unwind by longjmp: no local of a type
+// with a destructor may live in them.
 
 namespace lua40lib {
 namespace {
 
+// The file at the data path, opened as the game opens every file by its name; null with errno
+// set when none opens. `notRegular`: what stands at the name is neither a regular file nor a
+// folder (a FIFO, a device, a link), which the opening refused.
+std::FILE* OpenByName(const char* name, const char* mode, bool* notRegular) {
+  *notRegular = false;
+  try {
+    std::FILE* file = platform::OpenDataFile(name, mode);
+    if (file != nullptr || errno == ENOENT) return file;
+    const int error = errno;
+    std::error_code code;
+    const auto type = std::filesystem::symlink_status(platform::ResolveDataPath(name), code).type();
+    *notRegular = !code && type != std::filesystem::file_type::regular &&
+                  type != std::filesystem::file_type::directory &&
+                  type != std::filesystem::file_type::not_found;
+    errno = error;
+  } catch (const std::exception&) {
+    errno = ENOMEM;
+  }
+  return nullptr;
+}
+
+// open(name, mode): a file of 5.1's io library, or nil, the reason and its number. Only a
+// regular file opens, so that a FIFO or a device is never waited on. The first upvalue is the
+// environment of 5.1's own files, where their closing is found.
+int OpenFile(lua_State* L) {
+  const char* name = luaL_checkstring(L, 1);
+  const char* mode = luaL_checkstring(L, 2);
+  // Made first, so that a memory error leaves no file open.
+  auto** slot = static_cast<std::FILE**>(lua_newuserdata(L, sizeof(std::FILE*)));
+  *slot = nullptr;
+  luaL_getmetatable(L, LUA_FILEHANDLE);
+  lua_setmetatable(L, -2);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_setfenv(L, -2);
+  bool notRegular = false;
+  *slot = OpenByName(name, mode, &notRegular);
+  if (*slot != nullptr) return 1;
+  const int error = errno;
+  lua_pushnil(L);
+  lua_pushstring(L, notRegular ? "not a regular file" : std::strerror(error));
+  lua_pushnumber(L, error);
+  return 3;
+}
+
 // The 4.0 file functions over 5.1's io library: _INPUT and _OUTPUT are the current files. The
 // chunk gets the value that answers a success, 5.1's methods of the files, which the files no
-// longer offer (their metatable is their tag's, whose access only tag methods give), and the
-// metatable of a closed file.
+// longer offer (their metatable is their tag's, whose access only tag methods give), the
+// metatable of a closed file and the function that opens a file by its name.
 constexpr char kIoFunctions[] = R"lua(
-local success, FILE, CLOSED = ...
+local success, FILE, CLOSED, openbyname = ...
 local setmetatable, getmetatable = debug.setmetatable, getmetatable
 local io, select, unpack, type, error, format, sub = io, select, unpack, type, error, string.format, string.sub
 local rawget, globals, setglobal, tonumber = rawget, globals, setglobal, tonumber
@@ -61,11 +118,11 @@ local function close(file)
   if io.type(file) == "closed file" then setmetatable(file, CLOSED) end
   return ok, message, code
 end
--- 5.1 puts the file's name before the system's message; 4.0 answers the message and its number.
+-- A name that 4.0 read as a command ("|cmd") is refused: a script is the game's data and starts
+-- no program.
 local function open(name, mode)
-  local file, message, code = io.open(name, mode)
-  if file then return file end
-  return nil, sub(message, #(name .. "") + 3), code
+  if sub(name, 1, 1) == "|" then return nil, "commands are not run from scripts" end
+  return openbyname(name, mode)
 end
 -- readfrom and writeto: no argument closes the current file and takes the standard one back; a
 -- file (4.0's older form) becomes the current one; anything else names the file to open.
@@ -104,9 +161,10 @@ local function truth(ok, ...)
   if ok == true then return success end
   return ok, ...
 end
+-- _INPUT and _OUTPUT go on naming a file closed under them, as in 4.0: a read or a write through
+-- them is refused until they name another.
 function closefile(file)
   checkfile("closefile", 1, file)
-  if file == _INPUT then _INPUT = io.stdin elseif file == _OUTPUT then _OUTPUT = io.stdout end
   return truth(close(file))
 end
 local modes = {set = true, cur = true, ["end"] = true}
@@ -131,26 +189,34 @@ function flush(...)
   end
   return truth(FILE.flush(checkfile("flush", 1, (...))))
 end
+-- A script never waits on the game's standard input (a game started from a terminal would wait
+-- for a line): it reads as empty, as for a game started without one.
+local stdin = io.stdin
+local function fileread(file, ...)
+  if file == stdin then return nil end
+  return FILE.read(file, ...)
+end
 -- "*w" reads a word: blanks are skipped, and the blank after the word is left unread.
 local find = string.find
 local function readword(file)
-  local c = FILE.read(file, 1)
-  while c and find(c, "^%s") do c = FILE.read(file, 1) end
+  local c = fileread(file, 1)
+  while c and find(c, "^%s") do c = fileread(file, 1) end
   if not c then return nil end
   local word = c
-  c = FILE.read(file, 1)
+  c = fileread(file, 1)
   while c and not find(c, "^%s") do
     word = word .. c
-    c = FILE.read(file, 1)
+    c = fileread(file, 1)
   end
   if c then FILE.seek(file, "cur", -1) end
   return word
 end
 -- The formats from argument `first` on, each checked when its turn comes: a count, or "*" and a
--- letter. A read that fails ends the answers, without one of its own.
+-- letter. A read that fails ends the answers, without one of its own; as in 4.0 a count of 0
+-- and "*a" never fail (they answer "" at the end of the file and on a file not open to read).
 local function readfile(file, first, count, ...)
   if count < first then
-    local line = FILE.read(file)
+    local line = fileread(file)
     if line == nil then return end
     return line
   end
@@ -158,8 +224,10 @@ local function readfile(file, first, count, ...)
   for n = first, count do
     local format = select(n, ...)
     local value
-    if number(format) ~= nil then
-      value = FILE.read(file, number(format))
+    if number(format) == 0 then
+      value = ""
+    elseif number(format) ~= nil then
+      value = fileread(file, number(format))
     elseif type(format) ~= "string" then
       argerror("read", n, "string expected, got " .. type(format))
     elseif sub(format, 1, 1) ~= "*" then
@@ -168,8 +236,10 @@ local function readfile(file, first, count, ...)
       local option = sub(format, 2, 2)
       if option == "w" then
         value = readword(file)
-      elseif option == "l" or option == "n" or option == "a" then
-        value = FILE.read(file, "*" .. option)
+      elseif option == "a" then
+        value = fileread(file, "*a") or ""
+      elseif option == "l" or option == "n" then
+        value = fileread(file, "*" .. option)
       else
         argerror("read", n, "invalid format")
       end
@@ -210,10 +280,18 @@ void OpenIo(lua_State* L) {
   PushSuccess(L);
   PushFileMethods(L);
   PushClosedFileMetatable(L);
-  RunChunk(L, kIoFunctions, "=lua40io", 3);
+  lua_getglobal(L, LUA_IOLIBNAME);
+  lua_getfield(L, -1, "open");
+  lua_getfenv(L, -1);
+  lua_pushcclosure(L, OpenFile, 1);
+  lua_replace(L, -3);
+  lua_pop(L, 1);
+  RunChunk(L, kIoFunctions, "=lua40io", 4);
 }
 
 }  // namespace
+
+int DebugPrompt(lua_State*) { return 0; }
 
 extern const Library kIoLibrary = {nullptr, OpenIo};
 

@@ -111,10 +111,16 @@ int Setlocale(lua_State* L) {
   return 1;
 }
 
+// The mark of an exit under way; its address keys the registry.
+const char kExitUnderWay = 0;
+
 // exit([code]): ends the script that runs, as an error that reports nothing, where 4.0 ended
-// the process; the game goes on.
+// the process; the game goes on. The mark tells the end from a failure's (TakeExit).
 int Exit(lua_State* L) {
   OptScriptInteger<int>(L, 1, 0);
+  lua_pushlightuserdata(L, const_cast<char*>(&kExitUnderWay));
+  lua_pushboolean(L, 1);
+  lua_rawset(L, LUA_REGISTRYINDEX);
   lua_pushnil(L);
   return lua_error(L);
 }
@@ -125,6 +131,19 @@ constexpr luaL_Reg kFunctions[] = {
     {"setlocale", Setlocale}, {"exit", Exit},       {nullptr, nullptr}};
 
 }  // namespace
+
+bool TakeExit(lua_State* L) {
+  lua_pushlightuserdata(L, const_cast<char*>(&kExitUnderWay));
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  const bool underWay = lua_toboolean(L, -1) != 0;
+  lua_pop(L, 1);
+  if (underWay) {
+    lua_pushlightuserdata(L, const_cast<char*>(&kExitUnderWay));
+    lua_pushnil(L);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+  }
+  return underWay;
+}
 
 extern const Library kOsLibrary = {kFunctions, nullptr};
 

@@ -241,9 +241,9 @@ int Gsub(lua_State* L) {
 // more whole when it has no precision.
 int Format(lua_State* L) {
   constexpr std::ptrdiff_t kMaxDirective = 18;  // flags, width and precision
-  std::size_t formatLength = 0;
-  const char* format = CheckText(L, 1, &formatLength);
-  const char* const end = format + formatLength;
+  // 4.0 reads the format as a C string: it ends at its first zero byte.
+  const char* format = CheckText(L, 1, nullptr);
+  const char* const end = format + std::strlen(format);
   int arg = 1;
   luaL_Buffer buffer;
   luaL_buffinit(L, &buffer);

@@ -68,79 +68,63 @@ bool UsedRange(lua_State* L, int first, int last, int* least, int* greatest) {
   return found;
 }
 
-// Whether the value at `a` sorts before the one at `b` (negative indices: pushed values), by
-// the order function at index 2 when there is one, else by 4.0's "<".
-bool SortLess(lua_State* L, int a, int b) {
-  if (lua_isnil(L, 2)) {
-    const int top = lua_gettop(L);
-    return OrderOf(L, top + a + 1, top + b + 1, top - 1, top);
-  }
-  lua_pushvalue(L, 2);
-  lua_pushvalue(L, a - 1);  // each push moves the pushed values one further down
-  lua_pushvalue(L, b - 2);
-  lua_call(L, 2, 1);
-  const bool less = lua_toboolean(L, -1) != 0;
-  lua_pop(L, 1);
-  return less;
-}
-
-// Stores the two values on top as t[i] and t[j] (the top one at j).
-void SortSet2(lua_State* L, int i, int j) {
-  lua_rawseti(L, 1, i);
-  lua_rawseti(L, 1, j);
-}
-
-// A quicksort with the median of three as pivot, recursing on the smaller part. An order
-// function that is not consistent is caught when a scan leaves its part.
-void SortPart(lua_State* L, int l, int u) {
+// 4.0's quicksort, written once over a small stack machine that holds the values it moves: a
+// sort reads the table's positions onto that stack, orders two of its values and writes the
+// top two back. The median of three is the pivot, and the recursion takes the smaller part. An
+// order that is not consistent is caught when a scan leaves its part. The machines: the Lua
+// stack over the table at index 1, by an order function or by 4.0's "<" (whose error names the
+// two values on top, as 4.0's machine did); and an array of numbers, for a table whose every
+// position holds a number, where "<" asks nothing of the script and the table is written once.
+template <class Machine>
+void SortPart(Machine& m, int l, int u) {
   while (l < u) {
-    lua_rawgeti(L, 1, l);
-    lua_rawgeti(L, 1, u);
-    if (SortLess(L, -1, -2)) {
-      SortSet2(L, l, u);
+    m.Get(l);
+    m.Get(u);
+    if (m.Less(-1, -2)) {
+      m.Set2(l, u);
     } else {
-      lua_pop(L, 2);
+      m.Pop(2);
     }
     if (u - l == 1) return;
     int i = l + (u - l) / 2;
-    lua_rawgeti(L, 1, i);
-    lua_rawgeti(L, 1, l);
-    if (SortLess(L, -2, -1)) {
-      SortSet2(L, i, l);
+    m.Get(i);
+    m.Get(l);
+    if (m.Less(-2, -1)) {
+      m.Set2(i, l);
     } else {
-      lua_pop(L, 1);
-      lua_rawgeti(L, 1, u);
-      if (SortLess(L, -1, -2)) {
-        SortSet2(L, i, u);
+      m.Pop(1);
+      m.Get(u);
+      if (m.Less(-1, -2)) {
+        m.Set2(i, u);
       } else {
-        lua_pop(L, 2);
+        m.Pop(2);
       }
     }
     if (u - l == 2) return;
-    lua_rawgeti(L, 1, i);  // the pivot, kept below the scans
-    lua_pushvalue(L, -1);
-    lua_rawgeti(L, 1, u - 1);
-    SortSet2(L, i, u - 1);
+    m.Get(i);  // the pivot, kept below the scans
+    m.Dup();
+    m.Get(u - 1);
+    m.Set2(i, u - 1);
     i = l;
     int j = u - 1;
     for (;;) {
-      while (lua_rawgeti(L, 1, ++i), SortLess(L, -1, -2)) {
-        if (i > u) luaL_error(L, "invalid order function for sorting");
-        lua_pop(L, 1);
+      while (m.Get(++i), m.Less(-1, -2)) {
+        if (i > u) m.Invalid();
+        m.Pop(1);
       }
-      while (lua_rawgeti(L, 1, --j), SortLess(L, -3, -1)) {
-        if (j < l) luaL_error(L, "invalid order function for sorting");
-        lua_pop(L, 1);
+      while (m.Get(--j), m.Less(-3, -1)) {
+        if (j < l) m.Invalid();
+        m.Pop(1);
       }
       if (j < i) {
-        lua_pop(L, 3);
+        m.Pop(3);
         break;
       }
-      SortSet2(L, i, j);
+      m.Set2(i, j);
     }
-    lua_rawgeti(L, 1, u - 1);
-    lua_rawgeti(L, 1, i);
-    SortSet2(L, u - 1, i);
+    m.Get(u - 1);
+    m.Get(i);
+    m.Set2(u - 1, i);
     if (i - l < u - i) {
       j = l;
       i = i - 1;
@@ -150,8 +134,110 @@ void SortPart(lua_State* L, int l, int u) {
       i = u;
       u = j - 2;
     }
-    SortPart(L, j, i);
+    SortPart(m, j, i);
   }
+}
+
+// The Lua stack over the table at index 1; the order function, when `byFunction`, at index 2.
+template <bool byFunction>
+struct StackSort {
+  lua_State* L;
+  void Get(int i) { lua_rawgeti(L, 1, i); }
+  void Dup() { lua_pushvalue(L, -1); }
+  void Pop(int n) { lua_pop(L, n); }
+  // Stores the two values on top as t[i] and t[j] (the top one at j).
+  void Set2(int i, int j) {
+    lua_rawseti(L, 1, i);
+    lua_rawseti(L, 1, j);
+  }
+  // Whether the value at `a` sorts before the one at `b` (pushed values, counted from the top).
+  bool Less(int a, int b) {
+    if constexpr (!byFunction) {
+      const int top = lua_gettop(L);
+      return OrderOf(L, top + a + 1, top + b + 1, top - 1, top);
+    } else {
+      lua_pushvalue(L, 2);
+      lua_pushvalue(L, a - 1);  // each push moves the pushed values one further down
+      lua_pushvalue(L, b - 2);
+      lua_call(L, 2, 1);
+      const bool less = lua_toboolean(L, -1) != 0;
+      lua_pop(L, 1);
+      return less;
+    }
+  }
+  [[noreturn]] void Invalid() {
+    luaL_error(L, "invalid order function for sorting");
+    __builtin_unreachable();
+  }
+};
+
+// The numbers of a table's positions 1 to n at values[1] to values[n]; values[0] and
+// values[n + 1] stand for the positions beside them, which "<" never reaches (no number sorts
+// before itself) but an inconsistent order would. The table at index 1 is written back whole.
+struct NumberSort {
+  lua_State* L;
+  lua_Number* values;
+  int n;
+  lua_Number stack[4];
+  int top = 0;
+  void Get(int i) { stack[top++] = values[i]; }
+  void Dup() {
+    stack[top] = stack[top - 1];
+    ++top;
+  }
+  void Pop(int count) { top -= count; }
+  void Set2(int i, int j) {
+    values[i] = stack[--top];
+    values[j] = stack[--top];
+  }
+  bool Less(int a, int b) const { return stack[top + a] < stack[top + b]; }
+  void WriteBack() {
+    for (int i = 1; i <= n; ++i) {
+      lua_pushnumber(L, values[i]);
+      lua_rawseti(L, 1, i);
+    }
+  }
+  [[noreturn]] void Invalid() {
+    WriteBack();
+    luaL_error(L, "invalid order function for sorting");
+    __builtin_unreachable();
+  }
+};
+
+// Whether every position of the table at index 1 from 1 to n holds a number.
+bool AllNumbers(lua_State* L, int n) {
+  for (int i = 1; i <= n; ++i) {
+    lua_rawgeti(L, 1, i);
+    const bool number = lua_type(L, -1) == LUA_TNUMBER;
+    lua_pop(L, 1);
+    if (!number) return false;
+  }
+  return true;
+}
+
+// Sorts the table at index 1 over its n positions by "<" when each holds a number: the numbers
+// are sorted apart and written back once. False, with nothing done, for any other table.
+bool SortNumbers(lua_State* L, int n) {
+  constexpr int kOnStack = 64;
+  if (!AllNumbers(L, n)) return false;
+  lua_Number small[kOnStack + 2];
+  // Every position holds a value: the table is as large as what is made here.
+  lua_Number* values = n <= kOnStack
+                           ? small
+                           : static_cast<lua_Number*>(lua_newuserdata(
+                                 L, (static_cast<std::size_t>(n) + 2) * sizeof(lua_Number)));
+  const lua_Number sentinel = std::nan("");
+  values[0] = sentinel;
+  values[n + 1] = sentinel;
+  for (int i = 1; i <= n; ++i) {
+    lua_rawgeti(L, 1, i);
+    values[i] = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+  }
+  NumberSort machine{L, values, n, {}};
+  SortPart(machine, 1, n);
+  machine.WriteBack();
+  return true;
 }
 
 }  // namespace
@@ -256,7 +342,14 @@ int Sort(lua_State* L) {
   const int n = GetN(L, 1);
   if (!lua_isnone(L, 2)) luaL_checktype(L, 2, LUA_TFUNCTION);
   lua_settop(L, 2);
-  SortPart(L, 1, n);
+  if (n < 2) return 0;
+  if (!lua_isnil(L, 2)) {
+    StackSort<true> machine{L};
+    SortPart(machine, 1, n);
+  } else if (!SortNumbers(L, n)) {
+    StackSort<false> machine{L};
+    SortPart(machine, 1, n);
+  }
   return 0;
 }
 

@@ -58,11 +58,8 @@ int OpenLua40Libraries(lua_State* L) {
     lua_pushnil(L);
     lua_setglobal(L, name);
   }
-  lua_getfield(L, -1, "debug");
-  lua_getfield(L, -1, "debug");  // 4.0's debug() is 5.1's debug.debug
-  lua_setglobal(L, "debug");
-  lua_pop(L, 1);
   lua_setfield(L, LUA_REGISTRYINDEX, kLua51Globals);
+  lua_register(L, "debug", lua40lib::DebugPrompt);
   lua_pushliteral(L, "Lua 4.0");
   lua_setglobal(L, "_VERSION");
   return 0;

@@ -7,6 +7,7 @@
 
 #include "framework/log.h"
 #include "script/lua40/translate.h"
+#include "script/lua40lib.h"
 #include "script/lua_compat.h"
 #include "script/lua_debugger.h"
 #include "script/lua_run.h"
@@ -52,18 +53,24 @@ int CloseState(lua_State* L) { return CloseScriptApi(L); }
 // `logged` is what goes to the log when the run fails.
 enum class MainRun { kRan, kNotRead, kFailed };
 
+// exit() ends the main script as it ends any script: the run is no failure, and the start-up goes
+// on. A mark left by an exit that ended some other run since (a script's chunk or handler, which
+// the host ran) is dropped first.
 MainRun RunMainScript(lua_State* L, const std::string& name, std::string& logged) {
+  lua40lib::TakeExit(L);
+  int status = 0;
   if (ScriptDevMode()) {
     logged = ScriptDevPath(name);
     DebuggerEnterScript(logged);
-    const int status = LuaDoFile(L, logged.c_str());
+    status = LuaDoFile(L, logged.c_str());
     DebuggerLeaveScript();
-    return status == 0 ? MainRun::kRan : MainRun::kFailed;
+  } else {
+    logged = name;
+    std::string bytes;
+    if (!ReadScriptFile(name, bytes)) return MainRun::kNotRead;
+    status = LuaDoBuffer(L, bytes.data(), bytes.size(), "?");
   }
-  logged = name;
-  std::string bytes;
-  if (!ReadScriptFile(name, bytes)) return MainRun::kNotRead;
-  return LuaDoBuffer(L, bytes.data(), bytes.size(), "?") == 0 ? MainRun::kRan : MainRun::kFailed;
+  return status == 0 || lua40lib::TakeExit(L) ? MainRun::kRan : MainRun::kFailed;
 }
 
 }  // namespace

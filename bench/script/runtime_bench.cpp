@@ -7,7 +7,8 @@
 // that orders its parameters (one closure, its checking copy built only once a tag has an "lt"
 // method), of one with a "%" upvalue of a local nothing assigns (the local itself, as 5.1's) and
 // of a page's handlers, concatenations, reads and writes of table fields, a table loop, a
-// mixed program, the string library's calls and its patterns (4.0's own matcher against 5.1's).
+// mixed program, the string library's calls and its patterns (4.0's own matcher against 5.1's),
+// sort and foreach.
 // And the script allocator alone against the C library's on the constructors and the mixed
 // program. Times are the thread's processor time, so that other work on the machine weighs little.
 #include <benchmark/benchmark.h>
@@ -128,15 +129,45 @@ constexpr char kStrings51[] =
 constexpr char kPatterns[] = QZR_PATTERN_LOOP;
 constexpr char kPatterns51[] = "strfind, gsub = string.find, string.gsub\n" QZR_PATTERN_LOOP;
 #undef QZR_PATTERN_LOOP
+// sort of 20,000 numbers in an order of their own (by 4.0's "<", then by a script's function) and
+// of as many texts, the table made again before each run, untimed; and foreach over 1,000 pairs
+// with a function that does little. 5.1's table.sort and table.foreach on the same tables are
+// the reference.
+#define QZR_SORT_TABLE(mod, value) \
+  "t, x = {}, 1\nfor i = 1, 20000 do x = " mod "(x * 16807, 2147483647) t[i] = " value " end"
+constexpr char kSortTable[] = QZR_SORT_TABLE("mod", "x");
+constexpr char kSortTable51[] = QZR_SORT_TABLE("math.fmod", "x");
+constexpr char kTextTable[] = QZR_SORT_TABLE("mod", "'k' .. x");
+constexpr char kTextTable51[] = QZR_SORT_TABLE("math.fmod", "'k' .. x");
+#undef QZR_SORT_TABLE
+constexpr char kSort[] = "sort(t)";
+constexpr char kSort51[] = "table.sort(t)";
+constexpr char kSortByFunction[] = "sort(t, function(a, b) return a > b end)";
+constexpr char kSortByFunction51[] = "table.sort(t, function(a, b) return a > b end)";
+#define QZR_FOREACH_LOOP                                       \
+  "local t = {}\nfor i = 1, 1000 do t['k' .. i] = i end\n"     \
+  "local f = function(k, v) if v == 0 then return k end end\n" \
+  "for i = 1, 100 do foreach(t, f) end"
+constexpr char kForeach[] = QZR_FOREACH_LOOP;
+constexpr char kForeach51[] = "foreach = table.foreach\n" QZR_FOREACH_LOOP;
+#undef QZR_FOREACH_LOOP
+
+// The chunks that a run of a measured chunk needs first, run untimed; none by default.
+struct Prepared {
+  int a = LUA_NOREF;
+  int b = LUA_NOREF;
+};
 
 // Runs the chunk at `refA` in `a` and the one at `refB` in `b` in turn in every iteration; the
 // counter `name` is the first's time over the second's.
 void InTurn(benchmark::State& state, lua_State* a, int refA, lua_State* b, int refB,
-            const char* name) {
+            const char* name, Prepared prepared = {}) {
   std::chrono::nanoseconds timeA{};
   std::chrono::nanoseconds timeB{};
   for (auto _ : state) {
+    if (prepared.a != LUA_NOREF) Run(a, prepared.a);
     timeA += Run(a, refA);
+    if (prepared.b != LUA_NOREF) Run(b, prepared.b);
     timeB += Run(b, refB);
   }
   state.counters[name] = static_cast<double>(timeA.count()) / static_cast<double>(timeB.count());
@@ -172,6 +203,26 @@ void CompareWithPlain(benchmark::State& state, const char* source, const char* p
   int plain = 0;
   lua_State* plainL = StockState(plain51 != nullptr ? plain51 : source, &plain);
   InTurn(state, L, translated, plainL, plain, "translated_over_plain");
+  lua_close(plainL);
+  lua_close(L);
+}
+
+// CompareWithPlain of the chunks `source` and `plain51`, each run after its `prepare` chunk,
+// which is not timed.
+void CompareWithPlainAfter(benchmark::State& state, const char* prepare, const char* source,
+                           const char* prepare51, const char* plain51) {
+  int translated = 0;
+  lua_State* L = TranslatedState(source, &translated);
+  if (LuaLoadBuffer(L, prepare, std::char_traits<char>::length(prepare), "=prepare") != 0) {
+    std::abort();
+  }
+  const int translatedPrepare = luaL_ref(L, LUA_REGISTRYINDEX);
+  int plain = 0;
+  lua_State* plainL = StockState(plain51, &plain);
+  if (luaL_loadstring(plainL, prepare51) != 0) std::abort();
+  const int plainPrepare = luaL_ref(plainL, LUA_REGISTRYINDEX);
+  InTurn(state, L, translated, plainL, plain, "translated_over_plain",
+         {translatedPrepare, plainPrepare});
   lua_close(plainL);
   lua_close(L);
 }
@@ -316,5 +367,23 @@ BENCHMARK(BM_StringLibraryCalls)->Unit(benchmark::kMillisecond);
 
 void BM_Patterns(benchmark::State& state) { CompareWithPlain(state, kPatterns, kPatterns51); }
 BENCHMARK(BM_Patterns)->Unit(benchmark::kMillisecond);
+
+void BM_Sort(benchmark::State& state) {
+  CompareWithPlainAfter(state, kSortTable, kSort, kSortTable51, kSort51);
+}
+BENCHMARK(BM_Sort)->Unit(benchmark::kMillisecond);
+
+void BM_SortTexts(benchmark::State& state) {
+  CompareWithPlainAfter(state, kTextTable, kSort, kTextTable51, kSort51);
+}
+BENCHMARK(BM_SortTexts)->Unit(benchmark::kMillisecond);
+
+void BM_SortByAFunction(benchmark::State& state) {
+  CompareWithPlainAfter(state, kSortTable, kSortByFunction, kSortTable51, kSortByFunction51);
+}
+BENCHMARK(BM_SortByAFunction)->Unit(benchmark::kMillisecond);
+
+void BM_Foreach(benchmark::State& state) { CompareWithPlain(state, kForeach, kForeach51); }
+BENCHMARK(BM_Foreach)->Unit(benchmark::kMillisecond);
 
 }  // namespace

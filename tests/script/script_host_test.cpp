@@ -155,6 +155,44 @@ TEST_F(HostTest, MainScriptRunsAndItsFailureLeavesTheHostOpen) {
   EXPECT_GE(Load("scp/After.scp", "AFTER = {}"), 0);
 }
 
+// exit() ends the main script as it ends any script: the start-up goes on, and nothing is
+// written. Only an exit that the run did not catch ends it so: an error without a message still
+// fails, and so does one after an exit that a `call` or a dostring caught.
+TEST_F(HostTest, ExitEndsTheMainScriptWithoutFailingTheStartUp) {
+  struct Case {
+    const char* chunk;
+    bool ran;
+    const char* after;
+  };
+  static constexpr Case kCases[] = {
+      {"exit()", true, "nil"},
+      {"exit(3)", true, "nil"},
+      {"function f() exit() end f()", true, "nil"},
+      {"call(exit, {})", true, "nil"},
+      {"foreach({1}, exit)", true, "nil"},
+      {"dostring('exit()')", true, "1"},
+      {"call(exit, {}, 'x')", true, "1"},
+      {"error()", false, "nil"},
+      {"call(exit, {}, 'x') after = 1 error()", false, "1"},
+      {"dostring('exit()') after = 1 error()", false, "1"},
+      {"call(function() exit() end, {}, 'x') after = 1 x = nil + 1", false, "1"},
+  };
+  for (const bool dev : {false, true}) {
+    m_Outside.m_DevMode = dev;
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(c.chunk) + (dev ? " (development mode)" : ""));
+      const std::string main = WriteScript(
+          "scp/Global.scp", std::string("after = nil started = 1 ") + c.chunk + " after = 1");
+      m_Debugger.clear();
+      EXPECT_EQ(Host().Create(main.c_str()), c.ran);
+      EXPECT_EQ(Global("started"), "1");
+      EXPECT_EQ(Global("after"), c.after);
+      EXPECT_EQ(Log().find("Création") == std::string::npos, c.ran) << Log();
+      EXPECT_EQ(Host().ReInit(), c.ran);
+    }
+  }
+}
+
 TEST_F(HostTest, MissingMainScriptFailsSilently) {
   m_Debugger.clear();
   EXPECT_FALSE(Host().Create("none.scp"));
@@ -270,8 +308,7 @@ TEST_F(HostTest, DevelopmentModeRunsLooseFilesFromTheCommonFolder) {
   EXPECT_NE(Log().find("\n/** LUA ERROR\nattempt to index local `t' (a nil value)\n"),
             std::string::npos)
       << Log();
-  EXPECT_NE(Global("alerted").find(root + "CMN\\CMN\\SCP\\DEV.SCP'> at line 3"),
-            std::string::npos)
+  EXPECT_NE(Global("alerted").find(root + "CMN\\CMN\\SCP\\DEV.SCP'> at line 3"), std::string::npos)
       << Global("alerted");
 
   WriteDiskFile("CMN/CMN/scp/Global.scp", "x = = 1");
