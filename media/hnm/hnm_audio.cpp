@@ -125,7 +125,7 @@ std::int32_t CHnmPlayer::SetUpApc(std::span<const std::uint8_t> chunk) {
   std::int32_t stereo = 0;
   if (chunk.size() < kApcHeaderSize + kSoundBlocks ||
       Adpcm_InitStream(chunk.data(), m_Apc.get()) != kAdpcmOk ||
-      Adpcm_GetApcInfo(chunk.data(), &pcmSize, &rate, &stereo) != kAdpcmOk || rate == 0) {
+      Adpcm_GetApcInfo(chunk.data(), &pcmSize, &rate, &stereo) != kAdpcmOk) {
     m_Audio = false;
     return kHnmSoundDecoder;
   }
@@ -166,11 +166,12 @@ std::int32_t CHnmPlayer::SetUpOgg(std::span<const std::uint8_t> chunk) {
 // The sizes come from the movie's header and its first sound chunk: each is checked in 64 bits
 // before it sizes anything. A frame's sound is one of the stream's blocks, so the blocks together
 // are held within any sound stream's buffer ceiling (seconds of sound a frame, where the slowest
-// timing would make minutes), at a rate the mixer plays; beyond that the movie plays silent.
+// timing would make minutes); beyond that the movie plays silent. The rate is the output's to
+// refuse when the clock starts: the stream's (the movie ends) or the wave-out device's (the
+// pictures play on).
 std::int32_t CHnmPlayer::SizeSound(std::uint32_t rate, std::int32_t channels,
                                    std::uint64_t bytesPerFrame, std::uint64_t frames) {
-  const platform::PcmFormat format{static_cast<std::uint16_t>(channels), 16, rate};
-  if (channels < 1 || channels > 2 || !format.Mixable() || bytesPerFrame == 0 ||
+  if (channels < 1 || channels > 2 || bytesPerFrame == 0 ||
       bytesPerFrame > kCeilingStreamBufferBytes / kSoundBlocks) {
     m_Audio = false;
     return kHnmSoundDecoder;

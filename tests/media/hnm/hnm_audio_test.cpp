@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "media/hnm/hnm_player.h"
+#include "platform/audio/sound_mixer.h"
 #include "tests/media/hnm/hnm_fixture.h"
 #include "tests/media/sound_fixture.h"
 #include "tools/apc_writer.h"
@@ -448,6 +449,55 @@ TEST_F(HnmAudio, ASoundTrackTheDecoderRefusesPlaysOnSilentWithError12) {
     EXPECT_FALSE(m_Player.HasSound());
     EXPECT_TRUE(m_Player.IsFrameTimerActive());
     m_Player.Close();
+  }
+}
+
+// A sound track at a rate the output cannot play (none, below 100 Hz, above 100 kHz) passes the
+// set-up, whichever its codec: the output refuses it when the clock starts. The Sound library's
+// stream ends the movie with error 6; a wave-out device of the player's own leaves the pictures
+// playing on their frame timer, silent, with error 13.
+TEST_F(HnmAudio, ATrackAtARateTheOutputCannotPlayIsRefusedWhenTheClockStarts) {
+  constexpr int kFrames = 34;
+  const auto apc = [](std::uint32_t rate) {
+    ApcFile header;
+    header.rate = rate;
+    const ApcEncoded encoded = EncodeApc(header, Tone(1470 * (kFrames + 31), 1));
+    return SoundMovie(SplitHnmApcSound(encoded.file, kFrames, 735), "AA");
+  };
+  const auto ogg = [](std::uint32_t rate) {
+    const std::uint32_t perFrame = rate / 15;
+    const std::string file = EncodeOgg(Tone(perFrame * (kFrames + 32), 1), 1, rate);
+    EXPECT_FALSE(file.empty());
+    return SoundMovie(SplitHnmOggSound(file, kFrames, perFrame), "OG");
+  };
+  const struct {
+    const char* codec;
+    std::uint32_t rate;
+  } cases[] = {{"AA", 0},
+               {"AA", 50},
+               {"AA", 99},
+               {"AA", platform::kFrequencyMax + 1},
+               {"AA", 0xFFFFFFFFu},
+               {"OG", 50},
+               {"OG", platform::kFrequencyMax + 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.codec) + " at " + std::to_string(c.rate));
+    const std::string movie = std::string(c.codec) == "AA" ? apc(c.rate) : ogg(c.rate);
+
+    EXPECT_EQ(OpenAndPlay(movie), kHnmSoundLibrary);
+    EXPECT_FALSE(m_Player.IsRunning());
+    EXPECT_FALSE(m_Player.IsOpen());
+    EXPECT_FALSE(m_Player.HasSound());
+
+    CHnmPlayer own;  // no Sound library: a wave-out device of its own
+    std::vector<std::uint8_t> pixels(8 * 8 * 4);
+    ASSERT_TRUE(own.SetSource(2, nullptr, movie.size()));
+    ASSERT_EQ(own.Open(movie.data(), hnm::kPixel32), kHnmOk);
+    EXPECT_EQ(own.Play(pixels.data(), kHnmOutputMemory, nullptr, 8), kHnmWaveOut);
+    EXPECT_TRUE(own.IsRunning());
+    EXPECT_FALSE(own.HasSound());
+    EXPECT_TRUE(own.IsFrameTimerActive());
+    own.Close();
   }
 }
 
