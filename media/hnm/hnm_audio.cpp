@@ -445,8 +445,8 @@ void CHnmPlayer::ResumeSound() {
   if (m_WaveOut) m_WaveOut->Restart();
 }
 
+// Applied to the playing output only; the volume the next stream starts at is not changed.
 void CHnmPlayer::SetSoundVolume(std::int32_t volume) {
-  m_Volume = volume;
   if (m_SoundThroughLibrary) m_SoundManager->SetStreamVolume(m_Stream, volume);
   if (m_WaveOut) {
     const auto level = static_cast<std::uint32_t>(volume) * 655u;

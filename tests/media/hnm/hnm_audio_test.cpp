@@ -238,6 +238,22 @@ TEST_F(HnmAudio, PauseResumeVolumeAndRateReachTheStream) {
   EXPECT_GT(fast, normal);
 }
 
+// A volume set while the movie plays goes to its stream alone: the next stream starts at the
+// volume stored while the player was stopped.
+TEST_F(HnmAudio, AVolumeSetDuringPlayIsNotTheNextStreamsVolume) {
+  constexpr int kFrames = 60;
+  const ApcEncoded apc = EncodeApc(ApcFile{}, Tone(1470 * (kFrames + 31), 1));
+  const std::string movie = SoundMovie(SplitHnmApcSound(apc.file, kFrames, 735), "AA");
+  ASSERT_EQ(OpenAndPlay(movie), kHnmOk);
+  EXPECT_GT(Loud(Play(1470 * 2)), 1470);
+  EXPECT_TRUE(m_Player.SetVolume(5));
+  EXPECT_EQ(Loud(Play(1470 * 4)), 0);
+  EXPECT_EQ(m_Player.GetVolume(), 100);
+  m_Player.Close();
+  ASSERT_EQ(OpenAndPlay(movie), kHnmOk);
+  EXPECT_GT(Loud(Play(1470 * 4)), 1470 * 2);
+}
+
 // Movies longer than the ring (8 slots) are read again from the start on every pass.
 class HnmAudioLoop : public HnmAudio, public testing::WithParamInterface<int> {};
 
