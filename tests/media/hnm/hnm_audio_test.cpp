@@ -471,7 +471,7 @@ TEST_F(HnmAudio, ASoundTrackTheDecoderRefusesPlaysOnSilentWithError12) {
 // A sound track at a rate the output cannot play (none, below 100 Hz, above 100 kHz) passes the
 // set-up, whichever its codec: the output refuses it when the clock starts. The Sound library's
 // stream ends the movie with error 6; a wave-out device of the player's own leaves the pictures
-// playing on their frame timer, silent, with error 13.
+// playing on their frame timer, silent, with error 13. A rate the output plays is the control.
 TEST_F(HnmAudio, ATrackAtARateTheOutputCannotPlayIsRefusedWhenTheClockStarts) {
   constexpr int kFrames = 34;
   const auto apc = [](std::uint32_t rate) {
@@ -489,30 +489,42 @@ TEST_F(HnmAudio, ATrackAtARateTheOutputCannotPlayIsRefusedWhenTheClockStarts) {
   const struct {
     const char* codec;
     std::uint32_t rate;
-  } cases[] = {{"AA", 0},
-               {"AA", 50},
-               {"AA", 99},
-               {"AA", platform::kFrequencyMax + 1},
-               {"AA", 0xFFFFFFFFu},
-               {"OG", 50},
-               {"OG", platform::kFrequencyMax + 1}};
+    bool playable;
+  } cases[] = {{"AA", 22050, true},
+               {"AA", 0, false},
+               {"AA", 50, false},
+               {"AA", 99, false},
+               {"AA", platform::kFrequencyMax + 1, false},
+               {"AA", 0xFFFFFFFFu, false},
+               {"OG", 22050, true},
+               {"OG", 50, false},
+               {"OG", platform::kFrequencyMax + 1, false}};
+  std::vector<std::string> movies;
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.codec) + " at " + std::to_string(c.rate));
-    const std::string movie = std::string(c.codec) == "AA" ? apc(c.rate) : ogg(c.rate);
-
-    EXPECT_EQ(OpenAndPlay(movie), kHnmSoundLibrary);
-    EXPECT_FALSE(m_Player.IsRunning());
-    EXPECT_FALSE(m_Player.IsOpen());
-    EXPECT_FALSE(m_Player.HasSound());
-
+    movies.push_back(std::string(c.codec) == "AA" ? apc(c.rate) : ogg(c.rate));
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(std::string("library, ") + cases[i].codec + " at " +
+                 std::to_string(cases[i].rate));
+    EXPECT_EQ(OpenAndPlay(movies[i]), cases[i].playable ? kHnmOk : kHnmSoundLibrary);
+    EXPECT_EQ(m_Player.IsRunning(), cases[i].playable);
+    EXPECT_EQ(m_Player.IsOpen(), cases[i].playable);
+    EXPECT_EQ(m_Player.HasSound(), cases[i].playable);
+    m_Player.Close();
+  }
+  m_Manager.Close();  // the output is free for the wave-out devices
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(std::string("wave-out, ") + cases[i].codec + " at " +
+                 std::to_string(cases[i].rate));
     CHnmPlayer own;  // no Sound library: a wave-out device of its own
     std::vector<std::uint8_t> pixels(8 * 8 * 4);
-    ASSERT_TRUE(own.SetSource(2, nullptr, movie.size()));
-    ASSERT_EQ(own.Open(movie.data(), hnm::kPixel32), kHnmOk);
-    EXPECT_EQ(own.Play(pixels.data(), kHnmOutputMemory, nullptr, 8), kHnmWaveOut);
+    ASSERT_TRUE(own.SetSource(2, nullptr, movies[i].size()));
+    ASSERT_EQ(own.Open(movies[i].data(), hnm::kPixel32), kHnmOk);
+    EXPECT_EQ(own.Play(pixels.data(), kHnmOutputMemory, nullptr, 8),
+              cases[i].playable ? kHnmOk : kHnmWaveOut);
     EXPECT_TRUE(own.IsRunning());
-    EXPECT_FALSE(own.HasSound());
-    EXPECT_TRUE(own.IsFrameTimerActive());
+    EXPECT_EQ(own.HasSound(), cases[i].playable);
+    EXPECT_EQ(own.IsFrameTimerActive(), !cases[i].playable);
     own.Close();
   }
 }
