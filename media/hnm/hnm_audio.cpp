@@ -454,15 +454,23 @@ void CHnmPlayer::SetSoundVolume(std::int32_t volume) {
   }
 }
 
+namespace {
+
+// The whole part of a rate of 0 or more, and at most what 32 bits hold (the output's own range is
+// far below).
+std::uint32_t WholePart(float value) {
+  constexpr float kPast32Bits = 4294967296.0f;
+  return value >= kPast32Bits ? 0xFFFFFFFFu : static_cast<std::uint32_t>(value);
+}
+
+}  // namespace
+
+// A rate below 0, or not a number, changes nothing, as without sound.
 void CHnmPlayer::SetSoundRate(float framesPerSecond) {
-  if (m_FramesPerSecond <= 0.0f || m_SampleRate <= 0) return;
+  if (!(framesPerSecond >= 0.0f) || m_FramesPerSecond <= 0.0f || m_SampleRate <= 0) return;
   const float rate = framesPerSecond * float(m_SampleRate) / m_FramesPerSecond;
-  if (m_SoundThroughLibrary) {
-    m_SoundManager->SetStreamFrequency(m_Stream, static_cast<std::uint32_t>(rate));
-  }
-  if (m_WaveOut) {
-    m_WaveOut->SetPlaybackRate(static_cast<std::uint32_t>(rate / float(m_SampleRate) * 65536.0f));
-  }
+  if (m_SoundThroughLibrary) m_SoundManager->SetStreamFrequency(m_Stream, WholePart(rate));
+  if (m_WaveOut) m_WaveOut->SetPlaybackRate(WholePart(rate / float(m_SampleRate) * 65536.0f));
 }
 
 bool CHnmPlayer::GetSoundFormat(bool* stereo, std::int32_t* sampleRate) const {

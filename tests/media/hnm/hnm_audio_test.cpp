@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -252,6 +253,59 @@ TEST_F(HnmAudio, AVolumeSetDuringPlayIsNotTheNextStreamsVolume) {
   m_Player.Close();
   ASSERT_EQ(OpenAndPlay(movie), kHnmOk);
   EXPECT_GT(Loud(Play(1470 * 4)), 1470 * 2);
+}
+
+// SetRate with sound: a rate below 0, or not a number, changes nothing, as without sound; a rate
+// past what 32 bits hold asks the output for its fastest, which the library plays and a wave-out
+// device of the player's own refuses (its rate stays).
+TEST_F(HnmAudio, RatesBelowZeroChangeNothingAndHugeOnesAskForTheFastest) {
+  constexpr int kFrames = 200;
+  const ApcEncoded apc = EncodeApc(ApcFile{}, Tone(1470 * (kFrames + 31), 1));
+  const std::string movie = SoundMovie(SplitHnmApcSound(apc.file, kFrames, 735), "AA");
+  const struct {
+    float rate;
+    bool faster;
+  } cases[] = {{-10.0f, false},
+               {-0.5f, false},
+               {std::numeric_limits<float>::quiet_NaN(), false},
+               {std::numeric_limits<float>::infinity(), true},
+               {1e30f, true}};
+
+  ASSERT_EQ(OpenAndPlay(movie), kHnmOk);
+  // The frames presented while 8 frames' sound is heard.
+  const auto framesIn8 = [&] {
+    const std::int32_t before = m_Player.GetPlayIndex();
+    Play(1470 * 8);
+    return m_Player.GetPlayIndex() - before;
+  };
+  const std::int32_t normal = framesIn8();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rate);
+    m_Player.SetRate(15.0f);
+    framesIn8();
+    m_Player.SetRate(c.rate);
+    if (c.faster) {
+      EXPECT_GT(framesIn8(), normal * 3);
+    } else {
+      EXPECT_NEAR(framesIn8(), normal, 2);
+    }
+  }
+  m_Player.Close();
+  m_Manager.Close();  // the output is free for the wave-out device
+
+  CHnmPlayer own;  // no Sound library: a wave-out device of its own
+  std::vector<std::uint8_t> pixels(8 * 8 * 4);
+  ASSERT_TRUE(own.SetSource(2, nullptr, movie.size()));
+  ASSERT_EQ(own.Open(movie.data(), hnm::kPixel32), kHnmOk);
+  ASSERT_EQ(own.Play(pixels.data(), kHnmOutputMemory, nullptr, 8), kHnmOk);
+  ASSERT_FALSE(own.IsSoundThroughLibrary());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rate);
+    own.SetRate(c.rate);
+    EXPECT_TRUE(own.IsRunning());
+    EXPECT_TRUE(own.HasSound());
+  }
+  own.Close();
 }
 
 // Movies longer than the ring (8 slots) are read again from the start on every pass.
