@@ -151,6 +151,7 @@ class CSystemMixer {
   // Wave-out, CD, line-in; stop at the first line that fails.
   bool SaveLevels();
   bool RestoreLevels();
+  // Levels 0..1; false for any other (or not a number), the line untouched.
   bool SetWaveOutVolume(float level);
   bool SetCDVolume(float level);
   bool SetLineVolume(float level);

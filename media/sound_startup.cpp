@@ -88,6 +88,8 @@ bool CSystemMixer::ReadLevel(MixerLine line, float* level) {
 }
 
 bool CSystemMixer::WriteLevel(MixerLine line, float level) {
+  // Outside 0..1 the step would be undefined (below 0) or spill into the other channel's byte.
+  if (!(level >= 0.0f && level <= 1.0f)) return false;
   const auto c = static_cast<std::uint32_t>(level * 255.0f);
   return WriteLine(line, c | c << 8);
 }

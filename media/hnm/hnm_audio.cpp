@@ -125,7 +125,7 @@ std::int32_t CHnmPlayer::SetUpApc(std::span<const std::uint8_t> chunk) {
   std::int32_t stereo = 0;
   if (chunk.size() < kApcHeaderSize + kSoundBlocks ||
       Adpcm_InitStream(chunk.data(), m_Apc.get()) != kAdpcmOk ||
-      Adpcm_GetApcInfo(chunk.data(), &pcmSize, &rate, &stereo) != kAdpcmOk || rate == 0) {
+      Adpcm_GetApcInfo(chunk.data(), &pcmSize, &rate, &stereo) != kAdpcmOk) {
     m_Audio = false;
     return kHnmSoundDecoder;
   }
@@ -166,11 +166,12 @@ std::int32_t CHnmPlayer::SetUpOgg(std::span<const std::uint8_t> chunk) {
 // The sizes come from the movie's header and its first sound chunk: each is checked in 64 bits
 // before it sizes anything. A frame's sound is one of the stream's blocks, so the blocks together
 // are held within any sound stream's buffer ceiling (seconds of sound a frame, where the slowest
-// timing would make minutes), at a rate the mixer plays; beyond that the movie plays silent.
+// timing would make minutes); beyond that the movie plays silent. The rate is the output's to
+// refuse when the clock starts: the stream's (the movie ends) or the wave-out device's (the
+// pictures play on).
 std::int32_t CHnmPlayer::SizeSound(std::uint32_t rate, std::int32_t channels,
                                    std::uint64_t bytesPerFrame, std::uint64_t frames) {
-  const platform::PcmFormat format{static_cast<std::uint16_t>(channels), 16, rate};
-  if (channels < 1 || channels > 2 || !format.Mixable() || bytesPerFrame == 0 ||
+  if (channels < 1 || channels > 2 || bytesPerFrame == 0 ||
       bytesPerFrame > kCeilingStreamBufferBytes / kSoundBlocks) {
     m_Audio = false;
     return kHnmSoundDecoder;
@@ -444,8 +445,8 @@ void CHnmPlayer::ResumeSound() {
   if (m_WaveOut) m_WaveOut->Restart();
 }
 
+// Applied to the playing output only; the volume the next stream starts at is not changed.
 void CHnmPlayer::SetSoundVolume(std::int32_t volume) {
-  m_Volume = volume;
   if (m_SoundThroughLibrary) m_SoundManager->SetStreamVolume(m_Stream, volume);
   if (m_WaveOut) {
     const auto level = static_cast<std::uint32_t>(volume) * 655u;
@@ -453,15 +454,23 @@ void CHnmPlayer::SetSoundVolume(std::int32_t volume) {
   }
 }
 
+namespace {
+
+// The whole part of a rate of 0 or more, and at most what 32 bits hold (the output's own range is
+// far below).
+std::uint32_t WholePart(float value) {
+  constexpr float kPast32Bits = 4294967296.0f;
+  return value >= kPast32Bits ? 0xFFFFFFFFu : static_cast<std::uint32_t>(value);
+}
+
+}  // namespace
+
+// A rate below 0, or not a number, changes nothing, as without sound.
 void CHnmPlayer::SetSoundRate(float framesPerSecond) {
-  if (m_FramesPerSecond <= 0.0f || m_SampleRate <= 0) return;
+  if (!(framesPerSecond >= 0.0f) || m_FramesPerSecond <= 0.0f || m_SampleRate <= 0) return;
   const float rate = framesPerSecond * float(m_SampleRate) / m_FramesPerSecond;
-  if (m_SoundThroughLibrary) {
-    m_SoundManager->SetStreamFrequency(m_Stream, static_cast<std::uint32_t>(rate));
-  }
-  if (m_WaveOut) {
-    m_WaveOut->SetPlaybackRate(static_cast<std::uint32_t>(rate / float(m_SampleRate) * 65536.0f));
-  }
+  if (m_SoundThroughLibrary) m_SoundManager->SetStreamFrequency(m_Stream, WholePart(rate));
+  if (m_WaveOut) m_WaveOut->SetPlaybackRate(WholePart(rate / float(m_SampleRate) * 65536.0f));
 }
 
 bool CHnmPlayer::GetSoundFormat(bool* stereo, std::int32_t* sampleRate) const {

@@ -39,14 +39,17 @@ bool ChunkWalker::Next(Chunk* chunk) {
     return false;
   }
   const ChunkSpan span = PaddingOf(size, head[7]);
-  if (!CountFits(span.m_PaddedSize, 1, left) || span.m_PaddedSize - kChunkHeadSize < span.m_Pad) {
+  if (!CountFits(span.m_PaddedSize, 1, left)) {
     m_Offset = m_Data.size();
     return false;
   }
+  // A stored pad larger than the room after the head leaves the chunk nothing; the walk still
+  // steps on by the padded size.
+  const std::uint32_t room = span.m_PaddedSize - kChunkHeadSize;
   chunk->m_Tag = ChunkTag{{static_cast<char>(head[4]), static_cast<char>(head[5])}};
   chunk->m_Track = head[6];
   chunk->m_Payload =
-      m_Data.subspan(m_Offset + kChunkHeadSize, span.m_PaddedSize - kChunkHeadSize - span.m_Pad);
+      m_Data.subspan(m_Offset + kChunkHeadSize, room > span.m_Pad ? room - span.m_Pad : 0);
   m_Offset += span.m_PaddedSize;
   return true;
 }

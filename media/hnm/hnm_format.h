@@ -63,7 +63,8 @@ struct Chunk {
 };
 
 // Steps through the chunks of one frame's data (the record without its size word). A chunk
-// whose size is below 8 or whose padded size runs past the data ends the walk.
+// whose size is below 8 or whose padded size runs past the data ends the walk; one whose pad
+// passes its room has an empty payload.
 class ChunkWalker {
  public:
   explicit ChunkWalker(std::span<const std::uint8_t> data) : m_Data(data) {}

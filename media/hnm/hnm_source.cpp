@@ -1,7 +1,5 @@
 #include "media/hnm/hnm_source.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 
 #include "core/bigfile/bigfile.h"
@@ -81,9 +79,9 @@ std::uint64_t CHnmSource::Remaining() {
     case HnmSourceKind::kFile: {
       if (m_File == nullptr) return 0;
       const long here = std::ftell(m_File);
-      struct stat info;
-      if (here < 0 || fstat(fileno(m_File), &info) != 0 || info.st_size < here) return 0;
-      return std::uint64_t(info.st_size - here);
+      const std::uint64_t size = platform::OpenFileSize(m_File);
+      if (here < 0 || size < std::uint64_t(here)) return 0;
+      return size - std::uint64_t(here);
     }
     case HnmSourceKind::kArchive: {
       if (m_ArchiveHandle <= 0) return 0;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
+#include <utility>
 
 #include "core/core_fixture.h"
 #include "media/sound/sound_manager.h"
@@ -108,6 +110,26 @@ TEST_F(SoundStartupTest, LevelsBecomeSixteenBitValues) {
   CSystemMixer::WriteLine(kMixerLineWaveOut, 0x80FF);
   CSystemMixer mixer;  // saves at its creation: the high byte counts
   EXPECT_FLOAT_EQ(mixer.WaveOutLevel(), 128 / 255.0f);
+}
+
+// A level below 0, above 1 or not a number is refused by each setter, and the line keeps its
+// value: its conversion to the line's 8-bit steps would be undefined or spill past them.
+TEST_F(SoundStartupTest, LevelsOutsideZeroToOneAreRefused) {
+  using Setter = bool (CSystemMixer::*)(float);
+  const std::pair<Setter, MixerLine> setters[] = {
+      {&CSystemMixer::SetWaveOutVolume, kMixerLineWaveOut},
+      {&CSystemMixer::SetCDVolume, kMixerLineCompactDisc},
+      {&CSystemMixer::SetLineVolume, kMixerLineLine}};
+  const float levels[] = {
+      -0.5f,  -std::numeric_limits<float>::infinity(), 1.5f,
+      256.0f, std::numeric_limits<float>::infinity(),  std::numeric_limits<float>::quiet_NaN()};
+  for (const auto& [setter, line] : setters) {
+    CSystemMixer::WriteLine(line, 0x1234);
+    for (const float level : levels) {
+      EXPECT_FALSE((TheSystemMixer().*setter)(level)) << line << " " << level;
+      EXPECT_EQ(Raw(line), 0x1234u) << line << " " << level;
+    }
+  }
 }
 
 }  // namespace

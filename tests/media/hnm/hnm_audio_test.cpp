@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "media/hnm/hnm_player.h"
+#include "platform/audio/sound_mixer.h"
 #include "tests/media/hnm/hnm_fixture.h"
 #include "tests/media/sound_fixture.h"
 #include "tools/apc_writer.h"
@@ -237,6 +239,75 @@ TEST_F(HnmAudio, PauseResumeVolumeAndRateReachTheStream) {
   EXPECT_GT(fast, normal);
 }
 
+// A volume set while the movie plays goes to its stream alone: the next stream starts at the
+// volume stored while the player was stopped.
+TEST_F(HnmAudio, AVolumeSetDuringPlayIsNotTheNextStreamsVolume) {
+  constexpr int kFrames = 60;
+  const ApcEncoded apc = EncodeApc(ApcFile{}, Tone(1470 * (kFrames + 31), 1));
+  const std::string movie = SoundMovie(SplitHnmApcSound(apc.file, kFrames, 735), "AA");
+  ASSERT_EQ(OpenAndPlay(movie), kHnmOk);
+  EXPECT_GT(Loud(Play(1470 * 2)), 1470);
+  EXPECT_TRUE(m_Player.SetVolume(5));
+  EXPECT_EQ(Loud(Play(1470 * 4)), 0);
+  EXPECT_EQ(m_Player.GetVolume(), 100);
+  m_Player.Close();
+  ASSERT_EQ(OpenAndPlay(movie), kHnmOk);
+  EXPECT_GT(Loud(Play(1470 * 4)), 1470 * 2);
+}
+
+// SetRate with sound: a rate below 0, or not a number, changes nothing, as without sound; a rate
+// past what 32 bits hold asks the output for its fastest, which the library plays and a wave-out
+// device of the player's own refuses (its rate stays).
+TEST_F(HnmAudio, RatesBelowZeroChangeNothingAndHugeOnesAskForTheFastest) {
+  constexpr int kFrames = 200;
+  const ApcEncoded apc = EncodeApc(ApcFile{}, Tone(1470 * (kFrames + 31), 1));
+  const std::string movie = SoundMovie(SplitHnmApcSound(apc.file, kFrames, 735), "AA");
+  const struct {
+    float rate;
+    bool faster;
+  } cases[] = {{-10.0f, false},
+               {-0.5f, false},
+               {std::numeric_limits<float>::quiet_NaN(), false},
+               {std::numeric_limits<float>::infinity(), true},
+               {1e30f, true}};
+
+  ASSERT_EQ(OpenAndPlay(movie), kHnmOk);
+  // The frames presented while 8 frames' sound is heard.
+  const auto framesIn8 = [&] {
+    const std::int32_t before = m_Player.GetPlayIndex();
+    Play(1470 * 8);
+    return m_Player.GetPlayIndex() - before;
+  };
+  const std::int32_t normal = framesIn8();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rate);
+    m_Player.SetRate(15.0f);
+    framesIn8();
+    m_Player.SetRate(c.rate);
+    if (c.faster) {
+      EXPECT_GT(framesIn8(), normal * 3);
+    } else {
+      EXPECT_NEAR(framesIn8(), normal, 2);
+    }
+  }
+  m_Player.Close();
+  m_Manager.Close();  // the output is free for the wave-out device
+
+  CHnmPlayer own;  // no Sound library: a wave-out device of its own
+  std::vector<std::uint8_t> pixels(8 * 8 * 4);
+  ASSERT_TRUE(own.SetSource(2, nullptr, movie.size()));
+  ASSERT_EQ(own.Open(movie.data(), hnm::kPixel32), kHnmOk);
+  ASSERT_EQ(own.Play(pixels.data(), kHnmOutputMemory, nullptr, 8), kHnmOk);
+  ASSERT_FALSE(own.IsSoundThroughLibrary());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rate);
+    own.SetRate(c.rate);
+    EXPECT_TRUE(own.IsRunning());
+    EXPECT_TRUE(own.HasSound());
+  }
+  own.Close();
+}
+
 // Movies longer than the ring (8 slots) are read again from the start on every pass.
 class HnmAudioLoop : public HnmAudio, public testing::WithParamInterface<int> {};
 
@@ -448,6 +519,67 @@ TEST_F(HnmAudio, ASoundTrackTheDecoderRefusesPlaysOnSilentWithError12) {
     EXPECT_FALSE(m_Player.HasSound());
     EXPECT_TRUE(m_Player.IsFrameTimerActive());
     m_Player.Close();
+  }
+}
+
+// A sound track at a rate the output cannot play (none, below 100 Hz, above 100 kHz) passes the
+// set-up, whichever its codec: the output refuses it when the clock starts. The Sound library's
+// stream ends the movie with error 6; a wave-out device of the player's own leaves the pictures
+// playing on their frame timer, silent, with error 13. A rate the output plays is the control.
+TEST_F(HnmAudio, ATrackAtARateTheOutputCannotPlayIsRefusedWhenTheClockStarts) {
+  constexpr int kFrames = 34;
+  const auto apc = [](std::uint32_t rate) {
+    ApcFile header;
+    header.rate = rate;
+    const ApcEncoded encoded = EncodeApc(header, Tone(1470 * (kFrames + 31), 1));
+    return SoundMovie(SplitHnmApcSound(encoded.file, kFrames, 735), "AA");
+  };
+  const auto ogg = [](std::uint32_t rate) {
+    const std::uint32_t perFrame = rate / 15;
+    const std::string file = EncodeOgg(Tone(perFrame * (kFrames + 32), 1), 1, rate);
+    EXPECT_FALSE(file.empty());
+    return SoundMovie(SplitHnmOggSound(file, kFrames, perFrame), "OG");
+  };
+  const struct {
+    const char* codec;
+    std::uint32_t rate;
+    bool playable;
+  } cases[] = {{"AA", 22050, true},
+               {"AA", 0, false},
+               {"AA", 50, false},
+               {"AA", 99, false},
+               {"AA", platform::kFrequencyMax + 1, false},
+               {"AA", 0xFFFFFFFFu, false},
+               {"OG", 22050, true},
+               {"OG", 50, false},
+               {"OG", platform::kFrequencyMax + 1, false}};
+  std::vector<std::string> movies;
+  for (const auto& c : cases) {
+    movies.push_back(std::string(c.codec) == "AA" ? apc(c.rate) : ogg(c.rate));
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(std::string("library, ") + cases[i].codec + " at " +
+                 std::to_string(cases[i].rate));
+    EXPECT_EQ(OpenAndPlay(movies[i]), cases[i].playable ? kHnmOk : kHnmSoundLibrary);
+    EXPECT_EQ(m_Player.IsRunning(), cases[i].playable);
+    EXPECT_EQ(m_Player.IsOpen(), cases[i].playable);
+    EXPECT_EQ(m_Player.HasSound(), cases[i].playable);
+    m_Player.Close();
+  }
+  m_Manager.Close();  // the output is free for the wave-out devices
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(std::string("wave-out, ") + cases[i].codec + " at " +
+                 std::to_string(cases[i].rate));
+    CHnmPlayer own;  // no Sound library: a wave-out device of its own
+    std::vector<std::uint8_t> pixels(8 * 8 * 4);
+    ASSERT_TRUE(own.SetSource(2, nullptr, movies[i].size()));
+    ASSERT_EQ(own.Open(movies[i].data(), hnm::kPixel32), kHnmOk);
+    EXPECT_EQ(own.Play(pixels.data(), kHnmOutputMemory, nullptr, 8),
+              cases[i].playable ? kHnmOk : kHnmWaveOut);
+    EXPECT_TRUE(own.IsRunning());
+    EXPECT_EQ(own.HasSound(), cases[i].playable);
+    EXPECT_EQ(own.IsFrameTimerActive(), !cases[i].playable);
+    own.Close();
   }
 }
 

@@ -95,10 +95,7 @@ TEST(HnmFormat, WalkEndsOnBrokenSizes) {
   overrun[0] = 40;  // runs past the data
   std::string huge = BuildHnmChunk("ZZ", 0, "1234");
   huge[0] = huge[1] = huge[2] = huge[3] = static_cast<char>(0xff);
-  std::string badPad = BuildHnmChunk("ZZ", 0, "", HnmPadding::kAlignedSize);
-  badPad[7] = 3;  // more padding than payload room
-  for (const Case& c :
-       {Case{"small", small}, Case{"overrun", overrun}, Case{"huge", huge}, Case{"pad", badPad}}) {
+  for (const Case& c : {Case{"small", small}, Case{"overrun", overrun}, Case{"huge", huge}}) {
     const std::string data = c.data + tail;
     EXPECT_FALSE(hnm::HasChunk(Bytes(data), hnm::kTagXv, 0)) << c.name;
   }
@@ -108,6 +105,29 @@ TEST(HnmFormat, WalkEndsOnBrokenSizes) {
   hnm::Chunk chunk;
   EXPECT_TRUE(walker.Next(&chunk));
   EXPECT_FALSE(walker.Next(&chunk));
+}
+
+// A stored size that is a multiple of 4 with a pad larger than the room after the head: the
+// chunk carries nothing, and the next one starts its padded size on, the frame's picture found.
+TEST(HnmFormat, APadLargerThanItsRoomLeavesAnEmptyPayloadAndTheWalkGoesOn) {
+  const std::string tail = BuildHnmChunk("XV", 0, "picture");
+  for (const char pad : {1, 2, 3}) {
+    SCOPED_TRACE(int(pad));
+    std::string badPad = BuildHnmChunk("ZZ", 0, "", HnmPadding::kAlignedSize);
+    ASSERT_EQ(ReadLe32(Bytes(badPad).data()), 8u);
+    badPad[7] = pad;
+    const std::string data = badPad + tail;
+    hnm::ChunkWalker walker(Bytes(data));
+    hnm::Chunk chunk;
+    ASSERT_TRUE(walker.Next(&chunk));
+    EXPECT_EQ(chunk.m_Tag, (hnm::ChunkTag{{'Z', 'Z'}}));
+    EXPECT_TRUE(chunk.m_Payload.empty());
+    ASSERT_TRUE(walker.Next(&chunk));
+    EXPECT_EQ(PayloadOf(chunk.m_Payload), "picture");
+    EXPECT_FALSE(walker.Next(&chunk));
+    EXPECT_TRUE(hnm::HasChunk(Bytes(data), {{'Z', 'Z'}}, 0));
+    EXPECT_EQ(PayloadOf(hnm::FindChunk(Bytes(data), hnm::kTagXv, 0)), "picture");
+  }
 }
 
 TEST(HnmFormat, FrameWordHighByteIsIgnored) {
