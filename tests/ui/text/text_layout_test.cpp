@@ -306,6 +306,27 @@ TEST_F(TextLayoutTest, ARangeOverAWrappedLineGivesOneRectanglePerLine) {
   EXPECT_EQ(regions.GetFirst(), nullptr);
 }
 
+// The rectangles of a layout stay until the next layout with the regions or until they are
+// cleared: a range registered meanwhile keeps them, and each still names its own range.
+TEST_F(TextLayoutTest, AddingARangeKeepsTheLastLayoutsRectangles) {
+  const std::string text = "aaa bbb " + std::string(64, 'c');
+  CTextRegions regions;
+  ASSERT_TRUE(regions.AddRange(text.c_str(), 3, 1));
+  ASSERT_TRUE(regions.AddRange(text.c_str() + 4, 3, 2));
+  Lay(text.c_str(), 1000, 200, &regions);
+  for (std::int32_t k = 0; k < 32; ++k) {
+    ASSERT_TRUE(regions.AddRange(text.c_str() + 8 + 2 * k, 1, 3 + k));
+  }
+  std::vector<std::pair<std::int32_t, Rect>> seen;
+  for (const TextRegionRect* r = regions.GetFirst(); r != nullptr; r = regions.GetNext()) {
+    seen.push_back({r->m_Range->m_Value, r->m_Rect});
+  }
+  EXPECT_EQ(seen, (std::vector<std::pair<std::int32_t, Rect>>{{1, {0, 0, 30, 13}},
+                                                              {2, {40, 0, 70, 13}}}));
+  regions.ClearResults();
+  EXPECT_EQ(regions.GetFirst(), nullptr);
+}
+
 TEST_F(TextLayoutTest, RangesThatTouchOrOverlapAreRefused) {
   const char* text = "abcdefghij";
   CTextRegions regions;
