@@ -363,6 +363,15 @@ TEST_F(TextLayoutTest, StripBlankScriptsLeaveBlanksOut) {
   EXPECT_EQ(rects, (std::vector<Rect>{{0, 0, 40, 13}}));
 }
 
+// A line of a strip-blank script made only of blanks is measured without them, over no bytes,
+// and still takes the font's height: the next line goes below it.
+TEST_F(TextLayoutTest, ABlankLineOfAStripBlankScriptKeepsTheFontsHeight) {
+  Select(platform::THAI_CHARSET);
+  const std::vector<Rect> rects = Lay("ab\n   \ncd", 100);
+  EXPECT_EQ(Drawn(), (Texts{"ab", "", "cd"}));
+  EXPECT_EQ(rects, (std::vector<Rect>{{0, 0, 20, 13}, {0, 13, 0, 26}, {0, 26, 20, 39}}));
+}
+
 TEST_F(TextLayoutTest, JapaneseLinesBreakByTheirRule) {
   ApplyLanguage("JP");
   Select(platform::SHIFTJIS_CHARSET);
