@@ -212,6 +212,9 @@ TEST_F(TextLayoutTest, VerticalPlacement) {
       {"spread over three lines", 3, 100, "a\nb\nc", 49, {0, 18, 36}},
       {"spread with one line", 3, 100, "a", 49, {0}},
       {"spread with a remainder", 3, 100, "a\nb\nc", 50, {0, 19, 37}},
+      // 11 pixels short: gaps of -3 and a remainder of -2 handed out one pixel a line towards 0,
+      // so the last line ends on the box's bottom.
+      {"spread taller than the box", 3, 100, "a\nb\nc\nd", 41, {0, 9, 18, 28}},
       // 13 x 1.5 is 19; the pixel lost to rounding goes to the first line.
       {"spacing 150", 0, 150, "a\nb\nc", 200, {0, 20, 39}},
   };
