@@ -37,6 +37,17 @@ std::optional<std::uint64_t> NamedSize(int descriptor) {
   return size;
 }
 
+// The mark of a kept file: a shared lock over the whole of it, which any number of holders keep
+// at once and which no holder ever makes exclusive, so taking it never waits on another.
+struct flock WholeFile(short type) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = 0;
+  range.l_len = 0;  // to the end, however long the file grows
+  return range;
+}
+
 }  // namespace
 
 void AppendedFile::Name(std::string path) {
@@ -49,10 +60,29 @@ std::optional<std::uint64_t> AppendedFile::KeptSize() const { return NamedSize(m
 std::optional<std::uint64_t> AppendedFile::Size() {
   if (const std::optional<std::uint64_t> size = NamedSize(m_Descriptor)) return size;
   Close();
-  m_Descriptor = OpenRegular(m_Path, O_WRONLY | O_APPEND | O_CREAT);
+  // Read as well as written: a shared record lock needs a descriptor open for reading.
+  m_Descriptor = OpenRegular(m_Path, O_RDWR | O_APPEND | O_CREAT);
   const std::optional<std::uint64_t> size = NamedSize(m_Descriptor);
-  if (!size) Close();
+  if (!size) {
+    Close();
+    return size;
+  }
+  // Best effort: where it cannot be had, another writer is not told of this one.
+  struct flock mark = WholeFile(F_RDLCK);
+  static_cast<void>(::fcntl(m_Descriptor, F_OFD_SETLK, &mark));
   return size;
+}
+
+bool AppendedFile::KeptElsewhere() const {
+  if (m_Descriptor < 0) return false;
+  // Asked as for an exclusive lock, which any other holder's mark stands against; this file's
+  // own mark does not.
+  struct flock asked = WholeFile(F_WRLCK);
+  return ::fcntl(m_Descriptor, F_OFD_GETLK, &asked) == 0 && asked.l_type != F_UNLCK;
+}
+
+void AppendedFile::Empty() {
+  if (m_Descriptor >= 0) static_cast<void>(::ftruncate(m_Descriptor, 0));
 }
 
 void AppendedFile::Append(std::string_view first, std::string_view second, std::string_view third) {

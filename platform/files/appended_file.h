@@ -1,7 +1,8 @@
 #pragma once
 // A file kept open for appending between steps taken often (a log line): a step asks the system
 // one call, on the open file, whether the file still has a name and how long it is, where opening
-// the file by name costs several.
+// the file by name costs several. Every one marks the file it keeps, so that a writer can tell
+// whether another, in any process, keeps the same file (a game that would empty its log).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,12 @@ class AppendedFile {
   std::optional<std::uint64_t> Size();
   // The size of the kept file while it still has a name; nothing otherwise.
   std::optional<std::uint64_t> KeptSize() const;
+  // Whether another AppendedFile, of this process or another, keeps the kept file open. The mark
+  // is a shared record lock on the file, which the system lets go with the file however its
+  // process ends; where the file system keeps no record locks no one can tell: false.
+  bool KeptElsewhere() const;
+  // Empties the kept file.
+  void Empty();
   // Appends the parts to the kept file in one write, so that no other writer's bytes fall
   // between them.
   void Append(std::string_view first, std::string_view second = {}, std::string_view third = {});
