@@ -72,8 +72,9 @@ struct LogState {
   std::string path;
   // The lock every game from the folder takes to write a line.
   LineLock lineLock;
-  // The file, opened at the start and kept open, as a line is written often. Kept open, it tells
-  // a game started later from the folder that this one writes it.
+  // The file at the name, opened at the start and kept open while the name leads to it, as a line
+  // is written often. Kept open, it tells a game started later from the folder that this one
+  // writes it.
   platform::AppendedFile file;
   // The file was past the lines' room when last measured: lines only check that it still is.
   bool fileFull = false;
@@ -189,8 +190,8 @@ bool LineLock::Lock(const std::string& logPath) {
 // `line` ends with its newline.
 void AppendLine(LogState& log, std::string_view line) {
   const std::uint64_t room = LineRoom();
-  // A file past the lines' room takes nothing until it is emptied or removed, which the kept file
-  // shows without the lock.
+  // A file past the lines' room takes nothing until it is emptied, or its name leads to another
+  // (removed, moved away), which the name shows without the lock.
   if (log.fileFull) {
     const std::optional<std::uint64_t> size = log.file.KeptSize();
     if (size && *size > room) return;

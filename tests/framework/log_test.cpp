@@ -14,6 +14,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -671,33 +673,53 @@ TEST_F(LogTest, TheNoticeEndsTheFileForEveryGameThatWritesIt) {
   EXPECT_EQ(TailFrom(m_Path, start), "0123456789\n" + kNotice);
 }
 
-// The file is kept open between lines while it has a name: a file removed since the last line,
-// or replaced by another renamed over it, gives way to the file at the name, opened as one of its
-// own only; a file moved away under another name takes the lines on.
-TEST_F(LogTest, AFileRemovedOrReplacedGivesWayToTheFileAtTheName) {
-  const std::string moved = (m_Dir / "moved.log").string();
+// The file is kept open between lines while its name leads to it: a file removed since the last
+// line, moved away under another name or into another folder (a log rotation), or replaced by
+// another renamed over it, gives way to the file at the name, opened as one of its own only, and a
+// file moved away keeps the lines written before it went, a full one too. A file moved away and
+// back is the same file.
+TEST_F(LogTest, AFileRemovedMovedOrReplacedGivesWayToTheFileAtTheName) {
+  const std::string moved = (m_Dir / "report.log.1").string();
+  const std::string elsewhere = (m_Dir / "old" / "report.log").string();
   const std::string target = (m_Dir / "target").string();
-  enum class Goes { kToTheName, kToTheMovedFile, kNowhere };
+  std::filesystem::create_directory(m_Dir / "old");
   const struct {
     const char* what;
     std::function<void()> change;
-    Goes goes;
+    std::optional<std::string> atName;  // the lines at the name, the banner's left out; none: no
+                                        // file of its own there
+    std::string movedTo;                // where the file went, which keeps the first line
   } cases[] = {
-      {"removed", [&] { std::filesystem::remove(m_Path); }, Goes::kToTheName},
+      {"removed", [&] { std::filesystem::remove(m_Path); }, "after\n", ""},
       {"replaced by a file renamed over it",
        [&] { std::filesystem::rename(m_Dir.Write("new.log", "another file\n"), m_Path); },
-       Goes::kToTheName},
-      {"moved away", [&] { std::filesystem::rename(m_Path, moved); }, Goes::kToTheMovedFile},
+       "another file\nafter\n", ""},
+      {"moved away", [&] { std::filesystem::rename(m_Path, moved); }, "after\n", moved},
+      {"moved into another folder", [&] { std::filesystem::rename(m_Path, elsewhere); }, "after\n",
+       elsewhere},
+      {"moved away and back",
+       [&] {
+         std::filesystem::rename(m_Path, moved);
+         std::filesystem::rename(moved, m_Path);
+       },
+       "before\nafter\n", ""},
       {"removed, a link put at its name",
        [&] {
          std::filesystem::remove(m_Path);
          std::filesystem::create_symlink(m_Dir.Write("target", "kept\n"), m_Path);
        },
-       Goes::kNowhere},
+       std::nullopt, ""},
   };
-  const auto holds = [](const std::string& path, const char* text) {
-    return std::filesystem::is_regular_file(std::filesystem::symlink_status(path)) &&
-           ReadFile(path).find(text) != std::string::npos;
+  const auto lines = [](const std::string& path) -> std::optional<std::string> {
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path))) {
+      return std::nullopt;
+    }
+    std::string kept;
+    std::istringstream file(ReadFile(path));
+    for (std::string line; std::getline(file, line);) {
+      if (line.rfind("//", 0) != 0) kept += line + "\n";
+    }
+    return kept;
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -705,13 +727,27 @@ TEST_F(LogTest, AFileRemovedOrReplacedGivesWayToTheFileAtTheName) {
     WriteLog("before");
     c.change();
     WriteLog("after");
-    EXPECT_EQ(holds(m_Path, "after\n"), c.goes == Goes::kToTheName);
-    EXPECT_EQ(holds(moved, "after\n"), c.goes == Goes::kToTheMovedFile);
-    if (c.goes == Goes::kNowhere) {
+    EXPECT_EQ(lines(m_Path), c.atName);
+    if (!c.movedTo.empty()) {
+      EXPECT_EQ(lines(c.movedTo), "before\n");
+    }
+    if (!c.atName) {
       EXPECT_EQ(ReadFile(target), "kept\n");
     }
-    for (const std::string& path : {m_Path, moved, target}) std::filesystem::remove(path);
+    for (const std::string& path : {m_Path, moved, elsewhere, target}) {
+      std::filesystem::remove(path);
+    }
   }
+
+  // A full file moved away, as a rotation of a long run's log does: the next line starts the new
+  // file.
+  OpenLog(m_Path.c_str(), true, false);
+  PlaceFile(m_Path, kCeiling, kNotice);
+  WriteLog("refused");
+  std::filesystem::rename(m_Path, moved);
+  WriteLog("after");
+  EXPECT_EQ(ReadFile(m_Path), "after\n");
+  EXPECT_EQ(std::filesystem::file_size(moved), kCeiling);
 }
 
 TEST_F(LogTest, UnwritableFileLosesOnlyThatMessage) {
