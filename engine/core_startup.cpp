@@ -17,6 +17,7 @@
 #include "media/sound_manager_ex.h"
 #include "platform/display/video_start.h"
 #include "platform/files/data_path.h"
+#include "platform/files/file_lock.h"
 #include "text/language.h"
 #include "ui/interface.h"
 #include "ui/menu.h"
@@ -139,8 +140,7 @@ void CCore::CheckConfigFile() {
   const std::uint64_t size = platform::OpenFileSize(file);
   if (file != nullptr) std::fclose(file);
   if (file == nullptr) {
-    AddStartProblem("The configuration file " + m_ConfigPath +
-                    " is missing or cannot be read.");
+    AddStartProblem("The configuration file " + m_ConfigPath + " is missing or cannot be read.");
   } else if (size == 0) {
     AddStartProblem("The configuration file " + m_ConfigPath + " is empty.");
   }
@@ -476,6 +476,12 @@ void CCore::Destroy() {
   m_Renderer.reset();
   services.ReleaseVyxLib();
   m_Created = false;
+  // The next start has what this run ran on: the values the file refused get one last wait, all
+  // of them together, once no script can set one again.
+  {
+    const platform::SharedLockDeadline together;
+    WriteUnwrittenValues();
+  }
   // No handler runs at shut-down: what was retired goes now.
   FreeRetired();
   m_TearingDown = false;
