@@ -198,11 +198,6 @@ unsigned KindsPassedOn(const Expr* e, ValuePath path, OnLocal&& local) {
   }
 }
 
-unsigned KindsOf(const Expr* e) {
-  return KindsPassedOn(e, ValuePath::kSame,
-                       [](const LocalVar* var, ValuePath path) { return Apply(path, var->kinds); });
-}
-
 // A value given to a local; with no expression, the kinds it gives.
 struct Assignment {
   LocalVar* local;
@@ -1266,16 +1261,5 @@ class Parser {
 }  // namespace
 
 void Parse(std::string_view source, Chunk& chunk) { Parser(source, chunk).Run(); }
-
-bool OrderMayAskMethod(const Expr* a, const Expr* b) {
-  const unsigned kinds = KindsOf(a) | KindsOf(b);
-  return kinds != kNumberValue && kinds != kTextValue;
-}
-
-bool ArithmeticMayAskMethod(const Expr* e) {
-  if (e->kind == ExprKind::kBinary && e->op == BinaryOp::kPow) return true;
-  const unsigned kinds = KindsOf(e->a) | (e->kind == ExprKind::kBinary ? KindsOf(e->b) : 0);
-  return (kinds & ~kNumberValue) != 0;
-}
 
 }  // namespace lua40

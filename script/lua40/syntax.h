@@ -141,9 +141,14 @@ struct Expr {
   bool trueKeeps : 1;
   bool falseKeeps : 1;
   bool argsWritten : 1;  // false for f"text" and f{...}
-  int line;              // the first token
-  int line2;             // the operator, '[', '.', ':', '(' or '{'
-  int line3;             // ']', ')' or '}'
+  // Found by the scan once the parse is done (facts.h): what the value may be (ValueKinds), and
+  // whether it runs no script and reads only names and constants (a constructor: only such
+  // values, on one line).
+  mutable unsigned char kinds : 3;
+  mutable bool quiet : 1;
+  int line;   // the first token
+  int line2;  // the operator, '[', '.', ':', '(' or '{'
+  int line3;  // ']', ')' or '}'
   union {
     Expr* a;              // operand, object or callee
     LocalVar* var;        // kLocal
@@ -157,6 +162,7 @@ struct Expr {
     TableField* fields;    // kTable
   };
 };
+static_assert(sizeof(Expr) == 4 * sizeof(void*) || sizeof(void*) != 8);
 
 // Whether the expression's value may be nil: a table's key that may be nil is looked at before
 // the table is read (4.0 refuses it where 5.1 reads nil). What a local can hold is known once
@@ -187,14 +193,6 @@ double Annotate(Expr* e, std::string_view source, double a = 0, double b = 0);
 
 // The value of a numeral expression, as 5.1 folds it.
 double NumberOf(const Expr* e, std::string_view source);
-
-// Whether `a < b` (or <=, >, >=) may ask an "lt" method: unless both are numbers or both texts.
-bool OrderMayAskMethod(const Expr* a, const Expr* b);
-
-// Whether the arithmetic `e` (a unary minus or + - * / ^) may ask a tag method: "^" always does
-// (the numbers' "pow" is a method too), the others unless all operands are numbers. A text that
-// is no numeral falls back to tag 0's method.
-bool ArithmeticMayAskMethod(const Expr* e);
 
 struct Upvalue {
   std::string_view name;

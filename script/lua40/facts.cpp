@@ -1,0 +1,312 @@
+#include "script/lua40/facts.h"
+
+#include <algorithm>
+
+#include "script/lua40/walk.h"
+
+namespace lua40 {
+
+bool OrderMayAskMethod(const Expr* a, const Expr* b) {
+  const unsigned kinds = a->kinds | b->kinds;
+  return kinds != kNumberValue && kinds != kTextValue;
+}
+
+bool ArithmeticMayAskMethod(const Expr* e) {
+  if (e->kind == ExprKind::kBinary && e->op == BinaryOp::kPow) return true;
+  const unsigned kinds = e->a->kinds | (e->kind == ExprKind::kBinary ? e->b->kinds : 0);
+  return (kinds & ~kNumberValue) != 0;
+}
+
+bool IsPlain(const Expr* e) {
+  switch (e->kind) {
+    case ExprKind::kLocal:
+    case ExprKind::kUpvalue:
+    case ExprKind::kNumber:
+    case ExprKind::kString:
+    case ExprKind::kNil:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsFlaggedOrder(const Expr* e) {
+  return e->kind == ExprKind::kBinary && IsOrder(e->op) && OrderMayAskMethod(e->a, e->b) &&
+         IsPlain(e->a) && IsPlain(e->b);
+}
+
+bool IsConcat(const Expr* e) { return e->kind == ExprKind::kBinary && e->op == BinaryOp::kConcat; }
+
+bool IsCallResult(const Expr* e) {
+  if (e->kind == ExprKind::kParen) e = e->a;
+  return e->kind == ExprKind::kCall || e->kind == ExprKind::kMethod;
+}
+
+namespace {
+
+// What a value passed through arithmetic or a concatenation may be.
+unsigned char ThroughArithmetic(unsigned kinds) {
+  return (kinds & ~kNumberValue) != 0 ? kAnyValue : kNumberValue;
+}
+unsigned char ThroughConcat(unsigned kinds) {
+  return (kinds & kOtherValue) != 0 ? kAnyValue : kTextValue;
+}
+
+// The kinds of `e` from its operands', which the walk has found: comparisons and "not" give 1 or
+// nil; arithmetic a number, or what a tag method answers ("^" always asks one); a concatenation
+// a text, or what a tag method answers.
+unsigned char KindsFrom(const Expr* e) {
+  switch (e->kind) {
+    case ExprKind::kNumber:
+      return kNumberValue;
+    case ExprKind::kString:
+      return kTextValue;
+    case ExprKind::kLocal:
+      return e->var->kinds;
+    case ExprKind::kParen:
+      return e->a->kinds;
+    case ExprKind::kMinus:
+      return ThroughArithmetic(e->a->kinds);
+    case ExprKind::kBinary:
+      if (IsComparison(e->op)) return kNumberValue | kOtherValue;
+      if (e->op == BinaryOp::kPow) return kAnyValue;
+      if (e->op == BinaryOp::kConcat) return ThroughConcat(e->a->kinds | e->b->kinds);
+      if (e->op == BinaryOp::kAnd || e->op == BinaryOp::kOr) return e->a->kinds | e->b->kinds;
+      return ThroughArithmetic(e->a->kinds | e->b->kinds);
+    default:
+      return kAnyValue;
+  }
+}
+
+// A constructor on one line whose keys and values read names and constants or are such
+// constructors: it runs no script, so the table flag cannot change while it is built.
+bool QuietFrom(const Expr* e) {
+  if (e->kind != ExprKind::kTable) return IsPlain(e) || e->numeral;
+  if (e->line != e->line3) return false;
+  for (const TableField* item = e->fields; item != nullptr; item = item->next) {
+    if (!item->named && item->key != nullptr && !item->key->quiet) return false;
+    if (!item->value->quiet) return false;
+  }
+  return true;
+}
+
+// Whether the operation of `e` itself may run a script, for a loop's or a function's reach.
+void Reaches(const Expr* e, Facts::Reach& reach) {
+  switch (e->kind) {
+    case ExprKind::kNil:
+    case ExprKind::kNumber:
+    case ExprKind::kString:
+    case ExprKind::kLocal:
+    case ExprKind::kUpvalue:
+    case ExprKind::kParen:
+    case ExprKind::kNot:
+      return;
+    case ExprKind::kMinus:
+      reach.runsScript = reach.runsScript || ArithmeticMayAskMethod(e);
+      return;
+    case ExprKind::kBinary:
+      if (IsFlaggedOrder(e)) {
+        reach.orders = true;
+      } else if (e->op == BinaryOp::kConcat || (IsOrder(e->op) && OrderMayAskMethod(e->a, e->b)) ||
+                 (IsArithmetic(e->op) && ArithmeticMayAskMethod(e))) {
+        reach.runsScript = true;
+      }
+      return;
+    default:
+      reach.runsScript = true;
+      return;
+  }
+}
+
+bool IsLoop(const Stat* s) {
+  return s->kind == StatKind::kWhile || s->kind == StatKind::kRepeat ||
+         s->kind == StatKind::kNumFor || s->kind == StatKind::kListFor;
+}
+
+// The scan: each node's facts from its operands', each loop's and function's reach from its
+// parts' (a loop's holds the loops inside it; a function's is its own).
+class Scan : public Visitor {
+ public:
+  explicit Scan(std::unordered_map<const void*, Facts::Reach>& reach) : m_Reach(reach) {
+    m_Open.push_back({});  // the main function's
+  }
+
+  using Visitor::Enter;
+  using Visitor::Leave;
+
+  bool Enter(const Stat* s) {
+    // Giving a function to a name may ask a "setglobal" method.
+    if (s->kind == StatKind::kFunction) m_Open.back().runsScript = true;
+    if (IsLoop(s)) m_Open.push_back({});
+    return true;
+  }
+  void Leave(const Stat* s) {
+    if (!IsLoop(s)) return;
+    const Facts::Reach reach = Close(s);
+    m_Open.back().runsScript = m_Open.back().runsScript || reach.runsScript;
+    m_Open.back().orders = m_Open.back().orders || reach.orders;
+  }
+  bool Enter(const Function*) {
+    m_Open.push_back({});
+    return true;
+  }
+  void Leave(const Function* f) { Close(f); }
+  void Leave(const Expr* e) {
+    e->kinds = KindsFrom(e);
+    e->quiet = QuietFrom(e);
+    Reaches(e, m_Open.back());
+  }
+
+ private:
+  Facts::Reach Close(const void* node) {
+    const Facts::Reach reach = m_Open.back();
+    m_Open.pop_back();
+    m_Reach[node] = reach;
+    return reach;
+  }
+
+  std::unordered_map<const void*, Facts::Reach>& m_Reach;
+  std::vector<Facts::Reach> m_Open;
+};
+
+// A loop over tables' rounds, in the order 4.0 runs them: an order that may ask an "lt" method
+// after an operation that may run a script does not fit; a nested loop's next round comes after
+// what its last one ran.
+class TableLoopScan : public Visitor {
+ public:
+  TableLoopScan(const Stat* loop, const Chunk& chunk, TableLoopFacts& facts)
+      : m_Loop(loop), m_Chunk(chunk), m_Facts(facts) {}
+
+  using Visitor::Enter;
+  using Visitor::Leave;
+
+  bool Stopped() const { return !m_Facts.fits; }
+
+  bool Enter(const Stat* s) {
+    switch (s->kind) {
+      case StatKind::kFunction:
+      case StatKind::kListFor:
+        m_Facts.fits = false;
+        return false;
+      case StatKind::kLocal:
+        for (const Name& name : s->names) m_Declared.push_back(m_Chunk.Source(name.text));
+        return true;
+      case StatKind::kNumFor:
+        m_Declared.push_back(m_Chunk.Source(s->names[0].text));
+        [[fallthrough]];
+      case StatKind::kWhile:
+      case StatKind::kRepeat:
+        if (s != m_Loop) {
+          m_Ordered.push_back(m_Facts.orders);
+          m_Facts.orders = 0;
+        }
+        return true;
+      default:
+        return true;
+    }
+  }
+  void Leave(const Stat* s) {
+    if (s == m_Loop || (s->kind != StatKind::kWhile && s->kind != StatKind::kRepeat &&
+                        s->kind != StatKind::kNumFor)) {
+      return;
+    }
+    if (m_Facts.orders > 0 && m_Facts.asks) m_Facts.fits = false;
+    m_Facts.orders += m_Ordered.back();
+    m_Ordered.pop_back();
+  }
+  bool Enter(const Expr* e) {
+    if (e->kind == ExprKind::kFunction || e->kind == ExprKind::kTable) {
+      m_Facts.fits = false;
+      return false;
+    }
+    return true;
+  }
+  void Between(const Expr* e) {
+    // A method is found as a field of any value: that may run a script too.
+    if (e->kind == ExprKind::kMethod) m_Facts.asks = true;
+    if (e->kind == ExprKind::kIndex) NoteTable(e->a);
+  }
+  void Leave(const Expr* e) {
+    switch (e->kind) {
+      case ExprKind::kField:
+        NoteTable(e->a);
+        return;
+      case ExprKind::kCall:
+      case ExprKind::kMethod:
+        m_Facts.asks = true;
+        return;
+      case ExprKind::kBinary:
+        if (IsOrder(e->op) && OrderMayAskMethod(e->a, e->b)) {
+          if (m_Facts.asks) m_Facts.fits = false;
+          ++m_Facts.orders;
+        }
+        if (e->op == BinaryOp::kConcat || e->op == BinaryOp::kPow ||
+            (IsArithmetic(e->op) && ArithmeticMayAskMethod(e))) {
+          m_Facts.asks = true;
+        }
+        return;
+      case ExprKind::kMinus:
+        if (ArithmeticMayAskMethod(e)) m_Facts.asks = true;
+        return;
+      default:
+        return;
+    }
+  }
+
+  // A table noted may be a local of the loop's own of that name.
+  void CheckDeclared() {
+    for (const Expr* table : m_Facts.tables) {
+      if (table->kind == ExprKind::kLocal &&
+          std::find(m_Declared.begin(), m_Declared.end(), m_Chunk.Source(table->text)) !=
+              m_Declared.end()) {
+        m_Facts.fits = false;
+      }
+    }
+  }
+
+ private:
+  // The table of a field: a local the function never assigns once declared, or an upvalue.
+  void NoteTable(const Expr* table) {
+    if ((table->kind != ExprKind::kLocal || table->var->assigned) &&
+        table->kind != ExprKind::kUpvalue) {
+      m_Facts.fits = false;
+      return;
+    }
+    for (const Expr* noted : m_Facts.tables) {
+      if (noted->kind == table->kind &&
+          (table->kind == ExprKind::kLocal ? noted->var == table->var
+                                           : noted->index == table->index)) {
+        return;
+      }
+    }
+    m_Facts.tables.push_back(table);
+  }
+
+  const Stat* const m_Loop;
+  const Chunk& m_Chunk;
+  TableLoopFacts& m_Facts;
+  std::vector<int> m_Ordered;  // the orders of the loops around a nested one
+  std::vector<std::string_view> m_Declared;
+};
+
+}  // namespace
+
+Facts::Facts(const Chunk& chunk) {
+  Scan scan(m_Reach);
+  Walk(chunk.main, scan);
+}
+
+bool Facts::QuietAt(const void* node) const {
+  const auto found = m_Reach.find(node);
+  return found != m_Reach.end() && !found->second.runsScript && found->second.orders;
+}
+
+TableLoopFacts ScanTableLoop(const Stat* loop, const Chunk& chunk) {
+  TableLoopFacts facts;
+  TableLoopScan scan(loop, chunk, facts);
+  Walk(loop, scan);
+  if (facts.fits) scan.CheckDeclared();
+  return facts;
+}
+
+}  // namespace lua40

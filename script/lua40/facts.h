@@ -1,0 +1,67 @@
+#pragma once
+// The first pass after the parse: what the tree's values, loops and functions can do, found by
+// one walk (walk.h) and read by the planner (plan.h). What a value may be (a number, a text,
+// anything) is kept in its node; whether a loop or a function can run a script, here.
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "script/lua40/syntax.h"
+
+namespace lua40 {
+
+// Whether `a < b` (or <=, >, >=) may ask an "lt" method: unless both are numbers or both texts.
+bool OrderMayAskMethod(const Expr* a, const Expr* b);
+
+// Whether the arithmetic `e` (a unary minus or + - * / ^) may ask a tag method: "^" always does
+// (the numbers' "pow" is a method too), the others unless all operands are numbers. A text that
+// is no numeral falls back to tag 0's method.
+bool ArithmeticMayAskMethod(const Expr* e);
+
+// An operand that reads a name or a constant: written twice, it runs nothing twice.
+bool IsPlain(const Expr* e);
+
+// An order that may ask an "lt" method between operands that read names or constants: until a
+// tag has an "lt" method, it is 5.1's "<" written as 4.0 reads each operator, and the chunk's
+// flag says which holds.
+bool IsFlaggedOrder(const Expr* e);
+
+// Whether an expression is "a .. b" or a call's result (one value where it is an operand).
+bool IsConcat(const Expr* e);
+bool IsCallResult(const Expr* e);
+
+class Facts {
+ public:
+  // Scans the chunk: sets every expression's kinds and quiet, and finds each loop's and
+  // function's reach.
+  explicit Facts(const Chunk& chunk);
+
+  // Whether the statements of a loop (its bounds or condition too), or a function's body, run
+  // no script but through orders' own "lt" calls, and have such orders: the order flag, set only
+  // by a script, cannot change while they run.
+  bool Quiet(const Stat* loop) const { return QuietAt(loop); }
+  bool Quiet(const Function* f) const { return QuietAt(f); }
+
+  struct Reach {
+    bool runsScript = false;  // a call, a global, a field, an operator that may ask a tag method
+    bool orders = false;      // a flagged order
+  };
+
+ private:
+  bool QuietAt(const void* node) const;
+  std::unordered_map<const void*, Reach> m_Reach;
+};
+
+// What a "while" or numeric loop's rounds do, in 4.0's order, for the loop over tables written
+// twice (a plain copy that reads no flag, and a checking one).
+struct TableLoopFacts {
+  // No function, constructor or table loop, no field of another value than a local's or an
+  // upvalue's, and no order after what may run a script.
+  bool fits = true;
+  bool asks = false;  // a call, a method's lookup or an operator that may ask a method
+  int orders = 0;     // orders that may ask an "lt" method
+  std::vector<const Expr*> tables;  // the names whose fields it reads or writes, in 4.0's order
+};
+TableLoopFacts ScanTableLoop(const Stat* loop, const Chunk& chunk);
+
+}  // namespace lua40
