@@ -245,20 +245,20 @@ class Planner : public Visitor {
           inner.orders = OrderCopy::kChecking;
           break;
         case LoopForm::kFlagReadOnce:
-          ++m_Plan.m_Counts.loopsTwice;
+          ++m_Plan.m_Counts.loopsReadingFlagOnce;
           ReadChunkFlag(context);  // the copy's value
           inner.loopFlag = true;
           m_CopyLoops.push_back(s);
           break;
         case LoopForm::kTablesTwice:
           ++m_Plan.m_Counts.loopsOverTablesTwice;
+          m_TablesTwice.push_back(s);
           m_Plan.m_Counts.loopsThatSwitch += loop.switches ? 1 : 0;
           m_Plan.m_AccessFlagRead = true;
           ReadChunkFlag(context);  // the access flag, read as the order flag is
           inner.inTableLoop = true;
           break;
         case LoopForm::kFlagCopy:
-          ++m_Plan.m_Counts.loopsWithFlagCopy;
           ReadChunkFlag(context);  // the copy's value, read even where no order reads the copy
           inner.flagCopy = true;
           m_CopyLoops.push_back(s);
@@ -272,6 +272,7 @@ class Planner : public Visitor {
   void Leave(const Stat* s) {
     if (!IsLoop(s)) return;
     m_Contexts.pop_back();
+    if (!m_TablesTwice.empty() && m_TablesTwice.back() == s) m_TablesTwice.pop_back();
     if (!m_CopyLoops.empty() && m_CopyLoops.back() == s) m_CopyLoops.pop_back();
   }
 
@@ -310,7 +311,17 @@ class Planner : public Visitor {
     if (e->kind == ExprKind::kTable && (m_InTwiceTable > 0)) --m_InTwiceTable;
     if (e->kind != ExprKind::kBinary || !IsOrder(e->op)) return;
     const Context& context = m_Contexts.back();
-    switch (OrderWriting(e, context, m_Hoisted.count(e) != 0)) {
+    const bool hoisted = m_Hoisted.count(e) != 0;
+    if (!m_TablesTwice.empty()) {
+      Context plain = context;
+      plain.flagDown = true;
+      if (OrderWriting(e, plain, hoisted) == OrderForm::kCall) {
+        ++m_Plan.m_Counts.ordersAskingInPlainCopies;
+      }
+    }
+    const OrderForm form = OrderWriting(e, context, hoisted);
+    if (form != OrderForm::kNone) ++m_Plan.m_Counts.ordersThatMayAsk;
+    switch (form) {
       case OrderForm::kGuarded:
         ++m_Plan.m_Counts.ordersGuarded;
         m_Plan.m_Counts.ordersReadingCopy += context.ReadsCopy() ? 1 : 0;
@@ -320,6 +331,7 @@ class Planner : public Visitor {
       case OrderForm::kHoisted:
         ++m_Plan.m_Counts.ordersHoisted;
         if (context.flagDown) return;
+        m_Plan.m_Counts.ordersReadingCopy += context.ReadsCopy() ? 1 : 0;
         ReadFlag(context);
         ReadWatcher(context);
         return;
@@ -441,11 +453,15 @@ class Planner : public Visitor {
   std::unordered_set<const Expr*> m_Hoisted;
   std::unordered_set<const Function*> m_CopiesRead;
   int m_InTwiceTable = 0;
+  std::vector<const Stat*> m_TablesTwice;  // the loops over tables written twice around
 };
 
 Plan::Plan(const Chunk& chunk, const Facts& facts, ReturnCalls returns) {
   Planner planner(chunk, facts, returns, *this);
   Walk(chunk.main, planner);
+  for (const auto& [loop, form] : m_Loops) {
+    m_Counts.loopsWithFlagCopy += form.form == LoopForm::kFlagCopy && form.copyRead ? 1 : 0;
+  }
   m_Counts.orderWatcher = chunk.uses.order && m_FunctionsReadOrderFlags;
   m_Counts.tableWatcher = chunk.uses.tables && m_FunctionsReadTableFlag;
   m_Counts.accessFlag = chunk.uses.order && m_AccessFlagRead;

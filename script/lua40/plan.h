@@ -132,19 +132,22 @@ struct StatPlan {
 // A chunk's counts of what the planner chose, for the tests: what each form does is told by the
 // scripts' output; that each is chosen where it pays is told here, without the text's spelling.
 struct PlanCounts {
-  int loopsTwice = 0;  // a loop that runs no script, its flag read once as it starts
+  int loopsTwice = 0;            // a loop that runs no script, its flag chosen as it starts
+  int loopsReadingFlagOnce = 0;  // the same where lines are not mapped back: a copy read once
   int loopsOverTablesTwice = 0;
   int loopsThatSwitch = 0;    // of those, rounds that may run a script ask the access flag
-  int loopsWithFlagCopy = 0;  // a function's loop reading a copy of the flag
+  int loopsWithFlagCopy = 0;  // a function's loop whose orders read a copy of the flag
   int functionsTwice = 0;
   int closuresByCall = 0;      // a closure made by a call of a function that takes its copies
   int closuresWithCopies = 0;  // a closure that copies some "%" upvalue
+  int ordersThatMayAsk = 0;    // orders that may ask an "lt" method, in any form
   int ordersGuarded = 0;       // an order that reads the flag where it stands, or a loop's copy
-  int ordersReadingCopy = 0;   // of those, reading a loop's copy
   int ordersHoisted = 0;       // an order read from hidden locals, the flag read after them
+  int ordersReadingCopy = 0;   // guarded or hoisted orders that read a loop's copy of the flag
   int ordersAsking = 0;        // an order that asks the runtime each time, outside any copy
-  int tablesTwice = 0;         // a constructor written plain and through the helper
-  bool orderWatcher = false;   // the order flag's watcher is made
+  int ordersAskingInPlainCopies = 0;  // the same in a loop over tables' plain copy
+  int tablesTwice = 0;                // a constructor written plain and through the helper
+  bool orderWatcher = false;          // the order flag's watcher is made
   bool tableWatcher = false;
   bool accessFlag = false;  // the access flag is declared
 };
