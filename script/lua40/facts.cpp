@@ -90,6 +90,66 @@ bool QuietFrom(const Expr* e) {
   return true;
 }
 
+bool AnyChosen(Span<Expr*> list) {
+  return std::any_of(list.begin(), list.end(), [](const Expr* e) { return e->chosen; });
+}
+
+bool AnyChosen(const Block& block) {
+  for (const Stat* s = block.first; s != nullptr; s = s->next) {
+    if (s->chosen) return true;
+  }
+  return false;
+}
+
+// Whether `e` holds what the planner chooses a form of: an order that may ask a method, a
+// constructor, a function.
+bool ChosenFrom(const Expr* e) {
+  switch (e->kind) {
+    case ExprKind::kTable:
+    case ExprKind::kFunction:
+      return true;
+    case ExprKind::kBinary:
+      return (IsOrder(e->op) && OrderMayAskMethod(e->a, e->b)) || e->a->chosen || e->b->chosen;
+    case ExprKind::kIndex:
+      return e->a->chosen || e->b->chosen;
+    case ExprKind::kCall:
+    case ExprKind::kMethod:
+      return e->a->chosen || AnyChosen(e->args->list);
+    case ExprKind::kField:
+    case ExprKind::kParen:
+    case ExprKind::kNot:
+    case ExprKind::kMinus:
+      return e->a->chosen;
+    default:
+      return false;
+  }
+}
+
+// The same of a statement, whose parts the walk has found: a loop and a function statement
+// always, as the planner chooses their forms.
+bool ChosenFrom(const Stat* s) {
+  switch (s->kind) {
+    case StatKind::kLocal:
+    case StatKind::kReturn:
+      return AnyChosen(s->values);
+    case StatKind::kAssign:
+      return AnyChosen(s->targets) || AnyChosen(s->values);
+    case StatKind::kCall:
+      return s->expr->chosen;
+    case StatKind::kDo:
+      return AnyChosen(s->body);
+    case StatKind::kIf:
+      for (const IfClause& clause : s->clauses) {
+        if (clause.condition->chosen || AnyChosen(clause.block)) return true;
+      }
+      return AnyChosen(s->body);
+    case StatKind::kBreak:
+      return false;
+    default:
+      return true;
+  }
+}
+
 // Whether the operation of `e` itself may run a script, for a loop's or a function's reach.
 void Reaches(const Expr* e, Facts::Reach& reach) {
   switch (e->kind) {
@@ -127,7 +187,7 @@ bool IsLoop(const Stat* s) {
 // parts' (a loop's holds the loops inside it; a function's is its own).
 class Scan : public Visitor {
  public:
-  explicit Scan(std::unordered_map<const void*, Facts::Reach>& reach) : m_Reach(reach) {
+  Scan() {
     m_Open.push_back({});  // the main function's
   }
 
@@ -141,8 +201,10 @@ class Scan : public Visitor {
     return true;
   }
   void Leave(const Stat* s) {
+    s->chosen = ChosenFrom(s);
     if (!IsLoop(s)) return;
-    const Facts::Reach reach = Close(s);
+    const Facts::Reach reach = Close();
+    s->quiet = Quiet(reach);
     m_Open.back().runsScript = m_Open.back().runsScript || reach.runsScript;
     m_Open.back().orders = m_Open.back().orders || reach.orders;
   }
@@ -150,22 +212,22 @@ class Scan : public Visitor {
     m_Open.push_back({});
     return true;
   }
-  void Leave(const Function* f) { Close(f); }
+  void Leave(const Function* f) { f->quiet = Quiet(Close()); }
   void Leave(const Expr* e) {
     e->kinds = KindsFrom(e);
     e->quiet = QuietFrom(e);
+    e->chosen = ChosenFrom(e);
     Reaches(e, m_Open.back());
   }
 
  private:
-  Facts::Reach Close(const void* node) {
+  Facts::Reach Close() {
     const Facts::Reach reach = m_Open.back();
     m_Open.pop_back();
-    m_Reach[node] = reach;
     return reach;
   }
+  static bool Quiet(const Facts::Reach& reach) { return !reach.runsScript && reach.orders; }
 
-  std::unordered_map<const void*, Facts::Reach>& m_Reach;
   std::vector<Facts::Reach> m_Open;
 };
 
@@ -292,13 +354,8 @@ class TableLoopScan : public Visitor {
 }  // namespace
 
 Facts::Facts(const Chunk& chunk) {
-  Scan scan(m_Reach);
+  Scan scan;
   Walk(chunk.main, scan);
-}
-
-bool Facts::QuietAt(const void* node) const {
-  const auto found = m_Reach.find(node);
-  return found != m_Reach.end() && !found->second.runsScript && found->second.orders;
 }
 
 TableLoopFacts ScanTableLoop(const Stat* loop, const Chunk& chunk) {

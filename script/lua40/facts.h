@@ -3,7 +3,6 @@
 // one walk (walk.h) and read by the planner (plan.h). What a value may be (a number, a text,
 // anything) is kept in its node; whether a loop or a function can run a script, here.
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "script/lua40/syntax.h"
@@ -38,18 +37,14 @@ class Facts {
 
   // Whether the statements of a loop (its bounds or condition too), or a function's body, run
   // no script but through orders' own "lt" calls, and have such orders: the order flag, set only
-  // by a script, cannot change while they run.
-  bool Quiet(const Stat* loop) const { return QuietAt(loop); }
-  bool Quiet(const Function* f) const { return QuietAt(f); }
+  // by a script, cannot change while they run. Kept in the node.
+  bool Quiet(const Stat* loop) const { return loop->quiet; }
+  bool Quiet(const Function* f) const { return f->quiet; }
 
   struct Reach {
     bool runsScript = false;  // a call, a global, a field, an operator that may ask a tag method
     bool orders = false;      // a flagged order
   };
-
- private:
-  bool QuietAt(const void* node) const;
-  std::unordered_map<const void*, Reach> m_Reach;
 };
 
 // What a "while" or numeric loop's rounds do, in 4.0's order, for the loop over tables written

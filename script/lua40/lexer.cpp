@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/system/format_text.h"
+#include "script/lua40/number_text.h"
 #include "script/lua40/translate.h"
 
 namespace lua40 {
@@ -36,6 +37,8 @@ Tok Reserved(std::string_view name) {
 
 // Whether strtod reads the whole text, as 4.0 asks of a number.
 bool WholeNumber(std::string_view text) {
+  double value = 0;
+  if (ReadSmallInteger(text, &value)) return true;
   char small[64];
   std::string large;
   const char* bytes = small;

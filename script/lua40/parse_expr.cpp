@@ -6,60 +6,6 @@
 
 namespace lua40::parsing {
 
-bool Parser::BinaryOf(const Token& t, BinaryOp* op) {
-  switch (t.kind) {
-    case Tok::kChar:
-      switch (t.ch) {
-        case '+':
-          *op = BinaryOp::kAdd;
-          return true;
-        case '-':
-          *op = BinaryOp::kSub;
-          return true;
-        case '*':
-          *op = BinaryOp::kMul;
-          return true;
-        case '/':
-          *op = BinaryOp::kDiv;
-          return true;
-        case '^':
-          *op = BinaryOp::kPow;
-          return true;
-        case '<':
-          *op = BinaryOp::kLt;
-          return true;
-        case '>':
-          *op = BinaryOp::kGt;
-          return true;
-        default:
-          return false;
-      }
-    case Tok::kConcat:
-      *op = BinaryOp::kConcat;
-      return true;
-    case Tok::kEq:
-      *op = BinaryOp::kEq;
-      return true;
-    case Tok::kNe:
-      *op = BinaryOp::kNe;
-      return true;
-    case Tok::kLe:
-      *op = BinaryOp::kLe;
-      return true;
-    case Tok::kGe:
-      *op = BinaryOp::kGe;
-      return true;
-    case Tok::kAnd:
-      *op = BinaryOp::kAnd;
-      return true;
-    case Tok::kOr:
-      *op = BinaryOp::kOr;
-      return true;
-    default:
-      return false;
-  }
-}
-
 Parser::Value Parser::SubExpr(int limit) {
   Depth depth(*this);
   const int base = Stack();

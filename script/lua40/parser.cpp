@@ -26,22 +26,6 @@ const Token& Parser::Ahead() {
   return m_Ahead;
 }
 
-void Parser::Advance() {
-  if (m_Token.kind == Tok::kEof) return;
-  if (m_HasAhead) {
-    m_Token = m_Ahead;
-    m_HasAhead = false;
-  } else {
-    m_Token = m_Lexer.Next();
-  }
-}
-
-bool Parser::Optional(char c) {
-  if (!Is(c)) return false;
-  Advance();
-  return true;
-}
-
 std::string Parser::LastTokenText() const {
   switch (T().kind) {
     case Tok::kName:
@@ -59,11 +43,6 @@ void Parser::Error(const std::string& message) const {
 
 void Parser::ErrorAt(const std::string& message, std::string_view token) const {
   throw SyntaxError{message, std::string(token), T().line};
-}
-
-void Parser::Check(char c) {
-  if (!Is(c)) Error(Quoted(Tok::kChar, c) + " expected");
-  Advance();
 }
 
 void Parser::Check(Tok kind) {
@@ -88,20 +67,6 @@ std::string_view Parser::CheckName() {
   return name;
 }
 
-void Parser::Push(int slots) {
-  m_Fs->stack += slots;
-  if (m_Fs->stack > kMaxStack) Error("function or expression too complex");
-}
-
-void Parser::Discharge(const Expr* e) {
-  while (e->kind == ExprKind::kParen) e = e->a;
-  if (e->kind == ExprKind::kGlobal || e->kind == ExprKind::kLocal) {
-    Push(1);
-  } else if (e->kind == ExprKind::kField || e->kind == ExprKind::kIndex) {
-    --m_Fs->stack;
-  }
-}
-
 void Parser::CheckLocals(int adding) {
   if (m_Fs->Locals() + adding > kMaxLocals) {
     Error("too many local variables (limit=" + std::to_string(kMaxLocals) + ")");
@@ -111,22 +76,6 @@ void Parser::CheckLocals(int adding) {
   } else {
     m_Fs->function->mostLocals = std::max(m_Fs->function->mostLocals, m_Fs->Locals() + adding);
   }
-}
-
-Expr* Parser::NewExpr(ExprKind kind, int line) {
-  Expr* e = m_Chunk.nodes.New<Expr>();
-  e->kind = kind;
-  e->line = line;
-  e->keepsValue = true;
-  e->argsWritten = true;
-  return e;
-}
-
-Stat* Parser::NewStat(StatKind kind, int line) {
-  Stat* s = m_Chunk.nodes.New<Stat>();
-  s->kind = kind;
-  s->line = line;
-  return s;
 }
 
 LocalVar* Parser::Declare(std::string_view name, bool anything) {

@@ -92,10 +92,22 @@ class Parser {
   // --- tokens -------------------------------------------------------------------------------
   const Token& T() const { return m_Token; }
   const Token& Ahead();
-  void Advance();
+  void Advance() {
+    if (m_Token.kind == Tok::kEof) return;
+    if (m_HasAhead) {
+      m_Token = m_Ahead;
+      m_HasAhead = false;
+    } else {
+      m_Token = m_Lexer.Next();
+    }
+  }
   bool Is(char c) const { return T().kind == Tok::kChar && T().ch == c; }
   bool Is(Tok kind) const { return T().kind == kind; }
-  bool Optional(char c);
+  bool Optional(char c) {
+    if (!Is(c)) return false;
+    Advance();
+    return true;
+  }
 
   std::string LastTokenText() const;
 
@@ -103,17 +115,30 @@ class Parser {
   [[noreturn]] void ErrorAt(const std::string& message, std::string_view token) const;
   static std::string Quoted(Tok kind, char ch) { return "`" + TokenName(kind, ch) + "'"; }
 
-  void Check(char c);
+  void Check(char c) {
+    if (!Is(c)) Error(Quoted(Tok::kChar, c) + " expected");
+    Advance();
+  }
   void Check(Tok kind);
   void CheckMatch(Tok what, char whatChar, Tok who, char whoChar, int where);
   std::string_view CheckName();
 
   // --- 4.0's stack --------------------------------------------------------------------------
   int& Stack() const { return m_Fs->stack; }
-  void Push(int slots);
+  void Push(int slots) {
+    m_Fs->stack += slots;
+    if (m_Fs->stack > kMaxStack) Error("function or expression too complex");
+  }
   // Where 4.0 puts a value that an expression left in place on its stack: a variable is read
   // onto it; a table and key held for an index become the field's value.
-  void Discharge(const Expr* e);
+  void Discharge(const Expr* e) {
+    while (e->kind == ExprKind::kParen) e = e->a;
+    if (e->kind == ExprKind::kGlobal || e->kind == ExprKind::kLocal) {
+      Push(1);
+    } else if (e->kind == ExprKind::kField || e->kind == ExprKind::kIndex) {
+      --m_Fs->stack;
+    }
+  }
   // `adding` more locals, as 4.0 counts them.
   void CheckLocals(int adding);
 
@@ -126,8 +151,20 @@ class Parser {
   };
 
   // --- nodes --------------------------------------------------------------------------------
-  Expr* NewExpr(ExprKind kind, int line);
-  Stat* NewStat(StatKind kind, int line);
+  Expr* NewExpr(ExprKind kind, int line) {
+    Expr* e = m_Chunk.nodes.New<Expr>();
+    e->kind = kind;
+    e->line = line;
+    e->keepsValue = true;
+    e->argsWritten = true;
+    return e;
+  }
+  Stat* NewStat(StatKind kind, int line) {
+    Stat* s = m_Chunk.nodes.New<Stat>();
+    s->kind = kind;
+    s->line = line;
+    return s;
+  }
   Text Mark(std::string_view inSource) const { return m_Chunk.Mark(inSource); }
 
   // --- names --------------------------------------------------------------------------------
@@ -149,7 +186,59 @@ class Parser {
   Expr* UpvalueOf(std::string_view name, int line);
 
   // --- expressions --------------------------------------------------------------------------
-  static bool BinaryOf(const Token& t, BinaryOp* op);
+  static bool BinaryOf(const Token& t, BinaryOp* op) {
+    switch (t.kind) {
+      case Tok::kChar:
+        switch (t.ch) {
+          case '+':
+            *op = BinaryOp::kAdd;
+            return true;
+          case '-':
+            *op = BinaryOp::kSub;
+            return true;
+          case '*':
+            *op = BinaryOp::kMul;
+            return true;
+          case '/':
+            *op = BinaryOp::kDiv;
+            return true;
+          case '^':
+            *op = BinaryOp::kPow;
+            return true;
+          case '<':
+            *op = BinaryOp::kLt;
+            return true;
+          case '>':
+            *op = BinaryOp::kGt;
+            return true;
+          default:
+            return false;
+        }
+      case Tok::kConcat:
+        *op = BinaryOp::kConcat;
+        return true;
+      case Tok::kEq:
+        *op = BinaryOp::kEq;
+        return true;
+      case Tok::kNe:
+        *op = BinaryOp::kNe;
+        return true;
+      case Tok::kLe:
+        *op = BinaryOp::kLe;
+        return true;
+      case Tok::kGe:
+        *op = BinaryOp::kGe;
+        return true;
+      case Tok::kAnd:
+        *op = BinaryOp::kAnd;
+        return true;
+      case Tok::kOr:
+        *op = BinaryOp::kOr;
+        return true;
+      default:
+        return false;
+    }
+  }
 
   // An expression and, where it is a numeral, its value (which the node does not keep).
   struct Value {

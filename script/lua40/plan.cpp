@@ -228,16 +228,18 @@ class Planner : public Visitor {
   using Visitor::Leave;
 
   bool Enter(const Stat* s) {
+    if (!s->chosen) return false;  // no order that may ask a method, no constructor, no function
     PlanStatement(s);
     const Context& context = m_Contexts.back();
     if (!IsLoop(s)) return true;
     Context inner = context;
     if (context.Choosing() && !context.flagDown) {
-      LoopPlan& loop = m_Plan.m_Loops[s];
-      loop = ChooseLoop(s, context);
+      LoopPlan chosen = ChooseLoop(s, context);
+      if (chosen.form != LoopForm::kOnce) s->planned = true;
+      LoopPlan& loop =
+          chosen.form == LoopForm::kOnce ? chosen : (m_Plan.m_Loops[s] = std::move(chosen));
       switch (loop.form) {
         case LoopForm::kOnce:
-          m_Plan.m_Loops.erase(s);
           break;
         case LoopForm::kTwice:
           ++m_Plan.m_Counts.loopsTwice;
@@ -283,6 +285,7 @@ class Planner : public Visitor {
       // The closure is made of the checking copy or the plain one as the flag stands: the
       // enclosing function reads it; the checking copy hands the watcher on where it holds it.
       m_Plan.m_TwiceFunctions.insert(f);
+      f->planned = true;
       ++m_Plan.m_Counts.functionsTwice;
       ReadChunkFlag(context);
       inner.orders = OrderCopy::kChecking;
@@ -298,9 +301,11 @@ class Planner : public Visitor {
   void Leave(const Function*) { m_Contexts.pop_back(); }
 
   bool Enter(const Expr* e) {
+    if (!e->chosen) return false;
     if (e->kind == ExprKind::kTable && m_InTwiceTable == 0 && e->quiet) {
       // A constructor that runs no script on one line: the table flag chooses its copy.
       m_Plan.m_TwiceTables.insert(e);
+      e->planned = true;
       ++m_Plan.m_Counts.tablesTwice;
       if (m_Contexts.back().function != nullptr) m_Plan.m_FunctionsReadTableFlag = true;
     }
@@ -380,6 +385,7 @@ class Planner : public Visitor {
     if (plan.form == StatForm::kCopiesRead) {
       m_CopiesRead.insert(plan.closure);
       m_Plan.m_Statements[s] = plan;
+      s->planned = true;
       return;
     }
     switch (s->kind) {
@@ -389,6 +395,7 @@ class Planner : public Visitor {
         if (lead.order == nullptr) return;
         plan.form = StatForm::kLeadLoop;
         m_Plan.m_Statements[s] = plan;
+        s->planned = true;
         std::vector<const Expr*> ands;
         std::vector<const Expr*> parts;
         if (s->kind == StatKind::kRepeat || !Conjuncts(s->expr, &ands, &parts)) {
@@ -406,6 +413,7 @@ class Planner : public Visitor {
           const bool alone = s->clauses.size() == 1 && s->line2 == 0;
           if (alone && lead.order != nullptr && Conjuncts(condition, &ands, &parts)) {
             m_Plan.m_Split.insert(condition);
+            condition->planned = true;
             for (std::size_t j = 0; j < parts.size(); ++j) Hoist(parts[j], LeadOf(parts[j], j > 0));
           } else {
             Hoist(condition, lead);
@@ -416,6 +424,7 @@ class Planner : public Visitor {
         plan = ValuesRead(m_Chunk, s);
         if (plan.form == StatForm::kAsWritten) return;
         m_Plan.m_Statements[s] = plan;
+        s->planned = true;
         m_Hoisted.insert(plan.lead.order);
         return;
     }
@@ -424,6 +433,7 @@ class Planner : public Visitor {
   void Hoist(const Expr* at, const Lead& lead) {
     if (lead.order == nullptr) return;
     m_Plan.m_Leads[at] = lead;
+    at->planned = true;
     m_Hoisted.insert(lead.order);
   }
 
@@ -459,9 +469,9 @@ class Planner : public Visitor {
 Plan::Plan(const Chunk& chunk, const Facts& facts, ReturnCalls returns) {
   Planner planner(chunk, facts, returns, *this);
   Walk(chunk.main, planner);
-  for (const auto& [loop, form] : m_Loops) {
-    m_Counts.loopsWithFlagCopy += form.form == LoopForm::kFlagCopy && form.copyRead ? 1 : 0;
-  }
+  m_Loops.ForEach([this](const LoopPlan& loop) {
+    m_Counts.loopsWithFlagCopy += loop.form == LoopForm::kFlagCopy && loop.copyRead ? 1 : 0;
+  });
   m_Counts.orderWatcher = chunk.uses.order && m_FunctionsReadOrderFlags;
   m_Counts.tableWatcher = chunk.uses.tables && m_FunctionsReadTableFlag;
   m_Counts.accessFlag = chunk.uses.order && m_AccessFlagRead;
@@ -469,19 +479,22 @@ Plan::Plan(const Chunk& chunk, const Facts& facts, ReturnCalls returns) {
 
 const LoopPlan& Plan::Loop(const Stat* loop) const {
   static const LoopPlan kOnce;
-  const auto found = m_Loops.find(loop);
-  return found == m_Loops.end() ? kOnce : found->second;
+  if (!loop->planned) return kOnce;
+  const LoopPlan* found = m_Loops.Get(loop);
+  return found == nullptr ? kOnce : *found;
 }
 
 const StatPlan& Plan::Statement(const Stat* s) const {
   static const StatPlan kAsWritten;
-  const auto found = m_Statements.find(s);
-  return found == m_Statements.end() ? kAsWritten : found->second;
+  if (!s->planned) return kAsWritten;
+  const StatPlan* found = m_Statements.Get(s);
+  return found == nullptr ? kAsWritten : *found;
 }
 
 Lead Plan::LeadAt(const Expr* condition) const {
-  const auto found = m_Leads.find(condition);
-  return found == m_Leads.end() ? Lead{} : found->second;
+  if (!condition->planned) return {};
+  const Lead* found = m_Leads.Get(condition);
+  return found == nullptr ? Lead{} : *found;
 }
 
 PlanCounts CountForms(std::string_view source, ReturnCalls returns) {

@@ -10,6 +10,7 @@
 // method; and each one's watcher, the function through which the runtime sets the flag that a
 // chunk's closures share once its main function has returned.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -152,6 +153,54 @@ struct PlanCounts {
   bool accessFlag = false;  // the access flag is declared
 };
 
+// The plan's forms by node: an open table of the nodes' addresses beside the forms in the order
+// they were chosen, which costs a chunk of many loops no allocation a node.
+template <class T>
+class NodeMap {
+ public:
+  T& operator[](const void* node) {
+    if (2 * (m_Values.size() + 1) > m_Slots.size()) Grow();
+    Slot& slot = Find(node);
+    if (slot.node == nullptr) {
+      slot = {node, static_cast<std::uint32_t>(m_Values.size())};
+      m_Values.emplace_back();
+    }
+    return m_Values[slot.index];
+  }
+  const T* Get(const void* node) const {
+    if (m_Slots.empty()) return nullptr;
+    const Slot& slot = const_cast<NodeMap*>(this)->Find(node);
+    return slot.node == nullptr ? nullptr : &m_Values[slot.index];
+  }
+  template <class F>
+  void ForEach(F&& f) const {
+    for (const T& value : m_Values) f(value);
+  }
+
+ private:
+  struct Slot {
+    const void* node = nullptr;
+    std::uint32_t index = 0;
+  };
+  Slot& Find(const void* node) {
+    const std::size_t mask = m_Slots.size() - 1;
+    std::size_t at = (reinterpret_cast<std::uintptr_t>(node) >> 3) * 0x9E3779B97F4A7C15u >> 20;
+    for (at &= mask; m_Slots[at].node != nullptr && m_Slots[at].node != node;
+         at = (at + 1) & mask) {
+    }
+    return m_Slots[at];
+  }
+  void Grow() {
+    std::vector<Slot> old = std::move(m_Slots);
+    m_Slots.assign(old.empty() ? 64 : 2 * old.size(), Slot{});
+    for (const Slot& slot : old) {
+      if (slot.node != nullptr) Find(slot.node) = slot;
+    }
+  }
+  std::vector<Slot> m_Slots;
+  std::vector<T> m_Values;
+};
+
 class Plan {
  public:
   Plan(const Chunk& chunk, const Facts& facts, ReturnCalls returns);
@@ -162,9 +211,15 @@ class Plan {
   // one of its parts; none where no order leads it.
   Lead LeadAt(const Expr* condition) const;
   // Whether a lone "if a and b and ..." clause is written as an "if" in an "if" for each part.
-  bool SplitsIntoParts(const Expr* condition) const { return m_Split.count(condition) != 0; }
-  bool WrittenTwice(const Function* f) const { return m_TwiceFunctions.count(f) != 0; }
-  bool WrittenTwice(const Expr* table) const { return m_TwiceTables.count(table) != 0; }
+  bool SplitsIntoParts(const Expr* condition) const {
+    return condition->planned && m_Split.count(condition) != 0;
+  }
+  bool WrittenTwice(const Function* f) const {
+    return f->planned && m_TwiceFunctions.count(f) != 0;
+  }
+  bool WrittenTwice(const Expr* table) const {
+    return table->planned && m_TwiceTables.count(table) != 0;
+  }
 
   // What the chunk declares: which flags are read inside its functions (so that their watchers
   // are made), and whether the access flag is read at all.
@@ -185,11 +240,11 @@ class Plan {
 
  private:
   friend class Planner;
-  std::unordered_map<const Stat*, LoopPlan> m_Loops;
-  std::unordered_map<const Stat*, StatPlan> m_Statements;
+  NodeMap<LoopPlan> m_Loops;
+  NodeMap<StatPlan> m_Statements;
   std::unordered_set<const Function*> m_TwiceFunctions;
   std::unordered_set<const Expr*> m_TwiceTables;
-  std::unordered_map<const Expr*, Lead> m_Leads;
+  NodeMap<Lead> m_Leads;
   std::unordered_set<const Expr*> m_Split;
   bool m_FunctionsReadOrderFlags = false;
   bool m_FunctionsReadTableFlag = false;

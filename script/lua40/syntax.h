@@ -146,6 +146,10 @@ struct Expr {
   // values, on one line).
   mutable unsigned char kinds : 3;
   mutable bool quiet : 1;
+  mutable bool planned : 1;  // the plan holds a form of the node's own (plan.h)
+  // Whether it holds an order that may ask a method, a constructor or a function: what the
+  // planner reads of an expression (facts.h).
+  mutable bool chosen : 1;
   int line;   // the first token
   int line2;  // the operator, '[', '.', ':', '(' or '{'
   int line3;  // ']', ')' or '}'
@@ -219,6 +223,8 @@ struct Function {
   Span<Upvalue> upvalues;
   Block body;
   int mostLocals = 0;  // the most locals it holds at once, its parameters too, as 4.0 counts them
+  mutable bool quiet = false;    // its body runs no script but its orders' "lt" calls (facts.h)
+  mutable bool planned = false;  // the plan holds a form of its own (plan.h)
 };
 
 enum class StatKind : std::uint8_t {
@@ -247,6 +253,12 @@ struct IfClause {
 struct Stat {
   StatKind kind;
   bool counterAssigned;  // kNumFor, kListFor: whether the body assigns the first variable
+  // A loop that runs no script but its orders' own "lt" calls, and has such orders, and whether
+  // the statement holds what the planner chooses a form of (facts.h); whether the plan holds a
+  // form of the statement's own (plan.h).
+  mutable bool quiet : 1;
+  mutable bool chosen : 1;
+  mutable bool planned : 1;
   int line;
   int line2;  // '=', "do" or "until"; kIf: "else"
   int endLine;
@@ -265,6 +277,8 @@ struct Stat {
     };
   };
 };
+
+static_assert(sizeof(Stat) == 8 * sizeof(void*) || sizeof(void*) != 8);
 
 // What the emitter needs beyond the tree: which runtime helpers the chunk uses.
 struct ChunkUses {

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "script/lua40/number_text.h"
+
 namespace lua40 {
 
 namespace {
@@ -93,6 +95,8 @@ double NumberOf(const Expr* e, std::string_view source) {
   switch (e->kind) {
     case ExprKind::kNumber: {
       const std::string_view text = source.substr(e->text.offset, e->text.length);
+      double value = 0;
+      if (ReadSmallInteger(text, &value)) return value;
       return std::strtod(std::string(text).c_str(), nullptr);
     }
     case ExprKind::kParen:

@@ -53,6 +53,7 @@ static_assert(alignof(Stat) > kStepBits && alignof(Expr) > kStepBits &&
 
 class Stack {
  public:
+  Stack() { m_Items.reserve(64); }
   void Push(Step step, const void* node) {
     if (node != nullptr) {
       m_Items.push_back(reinterpret_cast<std::uintptr_t>(node) | static_cast<std::uintptr_t>(step));
@@ -121,6 +122,21 @@ inline void PushParts(Stack& stack, const Stat* s) {
   }
 }
 
+// A name or a constant, which has no operands.
+inline bool IsLeaf(const Expr* e) {
+  switch (e->kind) {
+    case ExprKind::kNil:
+    case ExprKind::kNumber:
+    case ExprKind::kString:
+    case ExprKind::kLocal:
+    case ExprKind::kGlobal:
+    case ExprKind::kUpvalue:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Whether an expression has operands after its first, and a step between.
 inline bool HasAfterFirst(const Expr* e) {
   return e->kind == ExprKind::kIndex || e->kind == ExprKind::kBinary ||
@@ -184,7 +200,12 @@ void WalkItems(walk_detail::Stack& stack, V& visitor) {
         break;
       case Step::kExpr: {
         const Expr* e = static_cast<const Expr*>(node);
-        if (visitor.Enter(e)) walk_detail::PushOperands(stack, e);
+        if (!visitor.Enter(e)) break;
+        if (walk_detail::IsLeaf(e)) {
+          visitor.Leave(e);
+        } else {
+          walk_detail::PushOperands(stack, e);
+        }
         break;
       }
       case Step::kAfterFirst: {

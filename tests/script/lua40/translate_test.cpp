@@ -3353,7 +3353,9 @@ TEST(Lua40Translation, AFunctionsLoopsReadACopyOfTheFlag) {
     EXPECT_EQ(forms.loopsWithFlagCopy, c.copies) << c.source;
     EXPECT_EQ(forms.ordersReadingCopy, c.reads) << c.source;
     // A loop with a copy reads the flag at no order where it stands.
-    if (c.copies > 0) EXPECT_EQ(forms.ordersGuarded + forms.ordersHoisted, c.reads) << c.source;
+    if (c.copies > 0) {
+      EXPECT_EQ(forms.ordersGuarded + forms.ordersHoisted, c.reads) << c.source;
+    }
   }
   for (const auto& [source, copies] :
        {std::pair{locals + loop, true}, std::pair{locals + ", v180" + loop, false}}) {
