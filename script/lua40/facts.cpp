@@ -1,7 +1,10 @@
 #include "script/lua40/facts.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
+#include "platform/system/format_text.h"
 #include "script/lua40/walk.h"
 
 namespace lua40 {
@@ -101,6 +104,8 @@ bool AnyChosen(const Block& block) {
   return false;
 }
 
+bool IsListItem(const TableField& field) { return !field.named && field.key == nullptr; }
+
 // Whether `e` holds what the planner chooses a form of: an order that may ask a method, a
 // constructor, a function.
 bool ChosenFrom(const Expr* e) {
@@ -187,7 +192,7 @@ bool IsLoop(const Stat* s) {
 // parts' (a loop's holds the loops inside it; a function's is its own).
 class Scan : public Visitor {
  public:
-  Scan() {
+  explicit Scan(const Chunk& chunk) : m_Chunk(chunk) {
     m_Open.push_back({});  // the main function's
   }
 
@@ -215,7 +220,9 @@ class Scan : public Visitor {
   void Leave(const Function* f) { f->quiet = Quiet(Close()); }
   void Leave(const Expr* e) {
     e->kinds = KindsFrom(e);
-    e->quiet = QuietFrom(e);
+    e->keysTwice = e->kind == ExprKind::kTable && MayNameAKeyTwice(e, m_Chunk);
+    // A constructor that sets its keys as 4.0 does is made through a call.
+    e->quiet = QuietFrom(e) && !e->keysTwice;
     e->chosen = ChosenFrom(e);
     Reaches(e, m_Open.back());
   }
@@ -228,6 +235,7 @@ class Scan : public Visitor {
   }
   static bool Quiet(const Facts::Reach& reach) { return !reach.runsScript && reach.orders; }
 
+  const Chunk& m_Chunk;
   std::vector<Facts::Reach> m_Open;
 };
 
@@ -353,8 +361,56 @@ class TableLoopScan : public Visitor {
 
 }  // namespace
 
+bool ConstantKey(const TableField& field, const Chunk& chunk, std::string* key) {
+  if (field.named) {
+    *key = "s";
+    *key += chunk.Source(field.name);
+    return true;
+  }
+  if (field.key->kind == ExprKind::kString) {
+    *key = "s";
+    *key += chunk.String(field.key->text);
+    return true;
+  }
+  if (!field.key->numeral) return false;
+  const double value = NumberOf(field.key, chunk.source);
+  if (!std::isfinite(value)) return false;
+  char text[40];
+  FormatTextInto(text, sizeof text, "n%.17g", value == 0 ? 0.0 : value);
+  *key = text;
+  return true;
+}
+
+bool MayNameAKeyTwice(const Expr* table, const Chunk& chunk) {
+  std::vector<std::string> keys;
+  std::size_t items = 0;
+  bool computed = false;
+  for (const TableField* field = table->fields; field != nullptr; field = field->next) {
+    if (IsListItem(*field)) {
+      ++items;
+      continue;
+    }
+    std::string key;
+    if (!ConstantKey(*field, chunk, &key)) {
+      if (!keys.empty() || computed || items > 0) return true;
+      computed = true;
+      continue;
+    }
+    if (computed || std::find(keys.begin(), keys.end(), key) != keys.end()) return true;
+    // A number among the list's indices, set before the records.
+    if (items > 0 && key[0] == 'n') {
+      const double index = std::strtod(key.c_str() + 1, nullptr);
+      if (index >= 1 && index <= static_cast<double>(items) && index == std::floor(index)) {
+        return true;
+      }
+    }
+    keys.push_back(std::move(key));
+  }
+  return false;
+}
+
 Facts::Facts(const Chunk& chunk) {
-  Scan scan;
+  Scan scan(chunk);
   Walk(chunk.main, scan);
 }
 

@@ -2,6 +2,8 @@
 // The first pass after the parse: what the tree's values, loops and functions can do, found by
 // one walk (walk.h) and read by the planner (plan.h). What a value may be (a number, a text,
 // anything) is kept in its node; whether a loop or a function can run a script, here.
+#include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +30,22 @@ bool IsFlaggedOrder(const Expr* e);
 // Whether an expression is "a .. b" or a call's result (one value where it is an operand).
 bool IsConcat(const Expr* e);
 bool IsCallResult(const Expr* e);
+
+// Whether a constructor may name a key twice where 4.0 keeps another value than 5.1: two record
+// keys that are, or may be, equal (4.0 sets a part's records in groups of kRecordGroup, each from
+// its last to its first), or a record after the list part whose key may be one of the list's
+// (4.0 sets the list first). 5.1 sets records in order, and the list after them.
+inline constexpr std::size_t kRecordGroup = 31;
+bool MayNameAKeyTwice(const Expr* table, const Chunk& chunk);
+
+// A value that reads nothing: nil, a number or a text as written.
+inline bool IsLiteralValue(const Expr* e) {
+  return e->kind == ExprKind::kNil || e->kind == ExprKind::kNumber || e->kind == ExprKind::kString;
+}
+
+// A record's key that is a constant: its text, or a number's, told apart; false for a key that
+// is computed.
+bool ConstantKey(const TableField& field, const Chunk& chunk, std::string* key);
 
 class Facts {
  public:

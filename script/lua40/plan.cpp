@@ -212,6 +212,18 @@ bool IsLoop(const Stat* s) {
 
 }  // namespace
 
+std::size_t SetParts(const Expr* table) {
+  std::size_t parts = 0;
+  for (const TableField* field = table->fields; field != nullptr; field = field->next) {
+    parts += !IsLiteralValue(field->value) ? 1 : 0;
+    parts += !field->named && field->key != nullptr && !field->key->numeral &&
+                     field->key->kind != ExprKind::kString
+                 ? 1
+                 : 0;
+  }
+  return parts;
+}
+
 // --- the planner -----------------------------------------------------------------------------
 
 // Walks the chunk in the copy where each node's choices are made (a loop over tables' and a
@@ -302,6 +314,11 @@ class Planner : public Visitor {
 
   bool Enter(const Expr* e) {
     if (!e->chosen) return false;
+    if (e->kind == ExprKind::kTable && e->keysTwice && SetsAs40Fits(e)) {
+      m_Plan.m_Sets40.insert(e);
+      ++m_Plan.m_Counts.tablesSetAs40;
+      e->planned = true;
+    }
     if (e->kind == ExprKind::kTable && m_InTwiceTable == 0 && e->quiet) {
       // A constructor that runs no script on one line: the table flag chooses its copy.
       m_Plan.m_TwiceTables.insert(e);
@@ -352,6 +369,14 @@ class Planner : public Visitor {
   }
 
  private:
+  // A function setting a constructor's keys as 4.0 takes each argument in a register of the
+  // caller too, beside its locals, among 5.1's 250.
+  bool SetsAs40Fits(const Expr* table) const {
+    const Function* f = m_Contexts.back().function;
+    const int locals = f != nullptr ? f->mostLocals : m_Chunk.mainLocals;
+    return SetParts(table) + static_cast<std::size_t>(locals) <= Plan::kMostSetAs40;
+  }
+
   LoopPlan ChooseLoop(const Stat* s, const Context& context) const {
     LoopPlan loop;
     if (!m_Chunk.uses.order) return loop;

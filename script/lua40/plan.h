@@ -91,6 +91,10 @@ bool Shared(const Upvalue& upvalue);
 // Whether a closure takes copies of some of its upvalues (the others are Shared).
 bool TakesCopies(const Function* f);
 
+// The keys and values a constructor reads that a function setting them as 4.0 does takes (its
+// literals and constant keys are written in place).
+std::size_t SetParts(const Expr* table);
+
 // A name, a constant, or a field by name of a local or an upvalue: in a loop over tables' plain
 // copy, a read that runs nothing and cannot fail.
 bool ReadsOnlyNames(const Expr* e);
@@ -148,6 +152,7 @@ struct PlanCounts {
   int ordersAsking = 0;        // an order that asks the runtime each time, outside any copy
   int ordersAskingInPlainCopies = 0;  // the same in a loop over tables' plain copy
   int tablesTwice = 0;                // a constructor written plain and through the helper
+  int tablesSetAs40 = 0;              // a constructor whose keys are set in 4.0's order
   bool orderWatcher = false;          // the order flag's watcher is made
   bool tableWatcher = false;
   bool accessFlag = false;  // the access flag is declared
@@ -220,6 +225,12 @@ class Plan {
   bool WrittenTwice(const Expr* table) const {
     return table->planned && m_TwiceTables.count(table) != 0;
   }
+  // A constructor made by a function that takes its keys and values in the order they are read
+  // and sets them in 4.0's (MayNameAKeyTwice).
+  bool SetsAs40(const Expr* table) const { return table->planned && m_Sets40.count(table) != 0; }
+  // The most keys and values such a function takes, with the locals of the function it is made
+  // in, well within 5.1's registers.
+  static constexpr std::size_t kMostSetAs40 = 180;
 
   // What the chunk declares: which flags are read inside its functions (so that their watchers
   // are made), and whether the access flag is read at all.
@@ -244,6 +255,7 @@ class Plan {
   NodeMap<StatPlan> m_Statements;
   std::unordered_set<const Function*> m_TwiceFunctions;
   std::unordered_set<const Expr*> m_TwiceTables;
+  std::unordered_set<const Expr*> m_Sets40;
   NodeMap<Lead> m_Leads;
   std::unordered_set<const Expr*> m_Split;
   bool m_FunctionsReadOrderFlags = false;

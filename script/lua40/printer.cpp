@@ -1,6 +1,9 @@
 #include "script/lua40/printer.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/system/format_text.h"
 #include "script/lua40/emitter.h"
@@ -260,6 +263,10 @@ Printer::Depth::Depth(int& depth, int line, std::string_view token) : m_Depth(de
 // and a second copy would stand on lines not its own.
 
 void Printer::Table(const Expr* e) {
+  if (m_Plan.SetsAs40(e)) {
+    TableSetAs40(e);
+    return;
+  }
   if (m_Tables == TableForm::kPlain) {
     At(e->line);
     Word("{");
@@ -328,6 +335,96 @@ void Printer::TableItems(const Expr* e) {
     Word("=");
     Emit(field.value, Ctx::kValue);
   }
+}
+
+// A constructor that may name a key twice, where 4.0 keeps another value than 5.1 would: a
+// function takes its computed keys and its values in the order 4.0 reads them, and sets them in
+// the order 4.0 sets them, each key written, from a constructor of records alone, which 5.1 sets
+// in order: a part after another (4.0 sets a part whole before the next), a list part's items in
+// order, a record part's records in groups of kRecordGroup, each from its last to its first.
+//   (function(K0, K1, ...) return t({[k] = K1, [K0] = ...}) end)(key, value, ...)
+void Printer::TableSetAs40(const Expr* e) {
+  // A literal's value is the same read anywhere: it is written in place, on no line of its own.
+  struct Part {
+    const TableField* field;
+    int key;            // the key's argument, or -1 for a constant or a list item's index
+    int value;          // the value's argument, or -1 for a literal written in place
+    std::size_t index;  // a list item's, from 1; 0 for a record
+  };
+  std::vector<Part> parts;
+  int arguments = 0;
+  std::size_t items = 0;
+  for (const TableField* field = e->fields; field != nullptr; field = field->next) {
+    Part part{field, -1, 0, 0};
+    std::string key;
+    if (!field->named && field->key == nullptr) {
+      part.index = ++items;
+    } else if (!ConstantKey(*field, m_Chunk, &key)) {
+      part.key = arguments++;
+    }
+    part.value = IsLiteralValue(field->value) ? -1 : arguments++;
+    parts.push_back(part);
+  }
+  At(e->line);
+  Word("(function(");
+  for (int i = 0; i < arguments; ++i) {
+    if (i > 0) m_Out += ',';
+    HiddenNumber('K', static_cast<std::uint32_t>(i));
+  }
+  Word(") return");
+  Hidden("t({");
+  bool first = true;
+  for (std::size_t begin = 0; begin < parts.size();) {
+    // A part: items alike, list or records.
+    const bool list = parts[begin].index != 0;
+    std::size_t end = begin;
+    while (end < parts.size() && (parts[end].index != 0) == list) ++end;
+    for (std::size_t group = begin; group < end; group += list ? end - begin : kRecordGroup) {
+      const std::size_t last = list ? end : std::min(end, group + kRecordGroup);
+      for (std::size_t n = 0; n < last - group; ++n) {
+        const Part& part = parts[list ? group + n : last - 1 - n];
+        if (!first) m_Out += ',';
+        first = false;
+        Word("[");
+        std::string key;
+        if (part.index != 0) {
+          m_Out += std::to_string(part.index);
+        } else if (part.key >= 0) {
+          HiddenNumber('K', static_cast<std::uint32_t>(part.key));
+        } else {
+          ConstantKey(*part.field, m_Chunk, &key);
+          if (key[0] == 's') {
+            QuotedString(std::string_view(key).substr(1));
+          } else {
+            m_Out += std::string_view(key).substr(1);
+          }
+        }
+        Word("] =");
+        if (part.value >= 0) {
+          HiddenNumber('K', static_cast<std::uint32_t>(part.value));
+        } else if (part.field->value->kind == ExprKind::kString) {
+          QuotedString(m_Chunk.String(part.field->value->text));
+        } else {
+          Word(part.field->value->kind == ExprKind::kNil ? "nil" : Name(part.field->value->text));
+        }
+      }
+    }
+    begin = end;
+  }
+  Word("}) end)(");
+  first = true;
+  for (const Part& part : parts) {
+    if (part.key >= 0) {
+      if (!first) m_Out += ',';
+      first = false;
+      Emit(part.field->key, Ctx::kValue);
+    }
+    if (part.value < 0) continue;
+    if (!first) m_Out += ',';
+    first = false;
+    Emit(part.field->value, Ctx::kValue);
+  }
+  Put(e->line3, ")");
 }
 
 // --- functions

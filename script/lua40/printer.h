@@ -53,6 +53,7 @@ class Printer {
   void Table(const Expr* e);
   void TaggedTable(const Expr* e, bool watcher);
   void TableItems(const Expr* e);
+  void TableSetAs40(const Expr* e);
   void FunctionBody(const Function* f);
   void MakerHead(const Function* f);
   void CopyNames(const Function* f);

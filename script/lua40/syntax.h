@@ -150,6 +150,8 @@ struct Expr {
   // Whether it holds an order that may ask a method, a constructor or a function: what the
   // planner reads of an expression (facts.h).
   mutable bool chosen : 1;
+  // A constructor that may name a key twice, where the key 4.0 keeps is not 5.1's (facts.h).
+  mutable bool keysTwice : 1;
   int line;   // the first token
   int line2;  // the operator, '[', '.', ':', '(' or '{'
   int line3;  // ']', ')' or '}'

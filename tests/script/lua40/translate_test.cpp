@@ -3669,6 +3669,33 @@ TEST(Lua40Translation, OnlyQuietConstructorsOnOneLineSkipTheHelper) {
   }
 }
 
+// A constructor that may name a key twice where 4.0 keeps another value than 5.1 (two records
+// that may share a key, a record after the list that may name one of its indices) sets its keys
+// through a function of its own; any other stays a constructor, which costs no call.
+TEST(Lua40Translation, OnlyConstructorsThatMayNameAKeyTwiceSetTheirKeysThroughAFunction) {
+  static const struct {
+    const char* source;
+    int throughAFunction;
+  } kTables[] = {
+      {"t = {x = 1, x = 2}", 1},
+      {"t = {'a'; [1] = 'b'}", 1},
+      {"t = {'a', 'b'; [2.0] = 'c'}", 1},
+      {"local a, b = 1, 2 t = {[a] = 1, [b] = 2}", 1},
+      {"local n = 1 t = {'a'; [n] = 'b'}", 1},
+      {"t = {x = 1, ['x'] = 2}", 1},
+      {"t = {x = 1, y = 2, [3] = 4}", 0},
+      {"t = {1, 2; n = 2, [3] = 3}", 0},
+      {"local k = 1 t = {[k] = 1}", 0},
+      {"local k = 1 t = {[k] = 1, [2] = 2; 'a', 'b'}", 1},
+      {"local k = 1 t = {[k] = 1; 'a', 'b'}", 0},
+      {"t = {[1] = 'a'; 'b'}", 0},
+      {"t = {i; x = i}", 0},
+  };
+  for (const auto& c : kTables) {
+    EXPECT_EQ(lua40::CountForms(c.source).tablesSetAs40, c.throughAFunction) << c.source;
+  }
+}
+
 // Arithmetic means the same in 4.0 and 5.1: random expressions must give 5.1's own results.//
 // Arithmetic means the same in 4.0 and 5.1: random expressions must give 5.1's own results.
 TEST_F(Lua40State, ArithmeticKeepsItsGrouping) {
