@@ -54,7 +54,7 @@ const Expr* LeadingOrder(const Expr* e) {
 }  // namespace
 
 Lead LeadOf(const Expr* e, bool naming) {
-  if (const Expr* order = LeadingOrder(e)) return {order, nullptr, naming};
+  if (const Expr* order = LeadingOrder(e)) return {order, nullptr, naming, {}};
   Lead lowest;
   for (;;) {
     if (e->kind == ExprKind::kParen) {
@@ -64,9 +64,36 @@ Lead LeadOf(const Expr* e, bool naming) {
     if (e->kind != ExprKind::kBinary || (e->op != BinaryOp::kAnd && e->op != BinaryOp::kOr)) {
       return lowest;
     }
-    if (const Expr* order = LeadingOrder(e->b)) lowest = {order, e, true};
+    if (const Expr* order = LeadingOrder(e->b)) lowest = {order, e, true, {}};
     e = e->a;
   }
+}
+
+Lead LeadsOf(const Expr* e, bool naming) {
+  Lead lead = LeadOf(e, naming);
+  if (lead.order == nullptr) return lead;
+  std::vector<const Expr*> spine;  // the "and" and "or" nodes from the top
+  for (const Expr* node = e;;) {
+    while (node->kind == ExprKind::kParen) node = node->a;
+    if (node->kind != ExprKind::kBinary ||
+        (node->op != BinaryOp::kAnd && node->op != BinaryOp::kOr)) {
+      break;
+    }
+    spine.push_back(node);
+    node = node->a;
+  }
+  // From the bottom: the nodes above the first lead's, each whose right operand leads with one.
+  bool above = lead.logical == nullptr;
+  for (std::size_t i = spine.size(); i-- > 0 && lead.after.size() < kMostLeadsAfter;) {
+    if (spine[i] == lead.logical) {
+      above = true;
+      continue;
+    }
+    if (!above) continue;
+    if (const Expr* order = LeadingOrder(spine[i]->b))
+      lead.after.push_back({order, spine[i], true, {}});
+  }
+  return lead;
 }
 
 bool Conjuncts(const Expr* e, std::vector<const Expr*>* ands, std::vector<const Expr*>* parts) {
@@ -192,7 +219,7 @@ StatPlan ValuesRead(const Chunk& chunk, const Stat* s) {
   for (; first < values.size() && plan.lead.order == nullptr; ++first) {
     // The first value of a return or an assignment keeps the one comparison, as a condition.
     const bool leads = first == 0 && (s->kind == StatKind::kReturn || s->kind == StatKind::kAssign);
-    plan.lead = LeadOf(values[first], !leads);
+    plan.lead = LeadsOf(values[first], !leads);
   }
   if (plan.lead.order == nullptr) return {};
   plan.first = first - 1;
@@ -448,9 +475,10 @@ class Planner : public Visitor {
       default:
         plan = ValuesRead(m_Chunk, s);
         if (plan.form == StatForm::kAsWritten) return;
-        m_Plan.m_Statements[s] = plan;
-        s->planned = true;
         m_Hoisted.insert(plan.lead.order);
+        for (const Lead& after : plan.lead.after) m_Hoisted.insert(after.order);
+        m_Plan.m_Statements[s] = std::move(plan);
+        s->planned = true;
         return;
     }
   }

@@ -78,8 +78,14 @@ struct Lead {
   const Expr* order = nullptr;
   const Expr* logical = nullptr;
   bool naming = true;
+  // A value's orders after it that lead the right operands of the "and" and "or" above it on the
+  // value's left spine, in the order they are read, each read as its left operand lets it be.
+  std::vector<Lead> after;
 };
 Lead LeadOf(const Expr* e, bool naming);
+// LeadOf of a value, with the orders after the first (at most kMostLeadsAfter).
+Lead LeadsOf(const Expr* e, bool naming);
+inline constexpr std::size_t kMostLeadsAfter = 3;
 
 // Whether `e` is "a and b and ...", whose parts `parts` gets in order (and `ands` the "and"
 // nodes from the top).

@@ -197,12 +197,13 @@ void Printer::Binary(const Expr* e, Ctx ctx) {
 // An order that may ask an "lt" method, in the form its copy gives it (OrderWriting); false for
 // one of numbers or texts, which is 5.1's own operator.
 bool Printer::Order(const Expr* e, Ctx ctx) {
-  switch (OrderWriting(e, m_Context, e == m_Hoisted)) {
+  const Hoisted* hoisted = HoistedOf(e);
+  switch (OrderWriting(e, m_Context, hoisted != nullptr)) {
     case OrderForm::kHoisted:
       // Its operands' locals give the order's answer to 5.1's "<" (HoistedOperands).
       At(e->line);
       if (ctx == Ctx::kValue) Word("(");
-      if (m_NamingOrder && (e->op == BinaryOp::kGt || e->op == BinaryOp::kLe)) {
+      if (hoisted->naming && (e->op == BinaryOp::kGt || e->op == BinaryOp::kLe)) {
         NamingOrder(e);
       } else {
         PlainOrder(e);
@@ -327,12 +328,20 @@ void Printer::NamingOrder(const Expr* e) {
 
 // An operand of an order, or the hidden local that holds it (HoistedOperands).
 void Printer::OrderOperand(const Expr* e, const Expr* operand) {
-  if (e != m_Hoisted || KeptInPlace(operand)) {
+  const Hoisted* hoisted = HoistedOf(e);
+  if (hoisted == nullptr || KeptInPlace(operand)) {
     Emit(operand, Ctx::kValue);
     return;
   }
   At(operand->line);
-  HiddenNumber('h', operand == e->a ? 0 : 1);
+  HiddenNumber('h', hoisted->base + (operand == e->a ? 0 : 1));
+}
+
+const Printer::Hoisted* Printer::HoistedOf(const Expr* order) const {
+  for (std::size_t i = m_Hoisted.size(); i-- > 0;) {
+    if (m_Hoisted[i].order == order) return &m_Hoisted[i];
+  }
+  return nullptr;
 }
 
 // The runtime's lt, le, gt or ge of the comparison's operands. The copy that the runtime builds

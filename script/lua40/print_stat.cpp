@@ -437,10 +437,10 @@ bool Printer::KeptInPlace(const Expr* e) const {
 // numeral kept in place). Then, once a tag has an "lt" method (the flag is read after them), the
 // runtime's answer replaces them by numbers that 5.1's "<" of the order's plain form answers
 // alike, so that the order is that plain form alone.
-void Printer::HoistedOperands(const Expr* e, bool declared) {
+void Printer::HoistedOperands(const Expr* e, std::uint32_t base, bool declared) {
   const Expr* const sides[] = {e->a, e->b};
   if (!declared) Word("local");
-  OperandLocals(e);
+  OperandLocals(e, base);
   Word("=");
   for (int i = 0, n = 0; i < 2; ++i) {
     if (KeptInPlace(sides[i])) continue;
@@ -453,8 +453,7 @@ void Printer::HoistedOperands(const Expr* e, bool declared) {
   Word("if");
   Hidden(Flag());
   Word("then");
-  const Expr* const outer = m_Hoisted;
-  m_Hoisted = e;
+  m_Hoisted.push_back({e, base, false});
   for (int i = 0; i < 2; ++i) {
     if (!KeptInPlace(sides[i])) continue;
     // The other operand's local, first or second in "<", against the numeral k: the answer is
@@ -465,7 +464,7 @@ void Printer::HoistedOperands(const Expr* e, bool declared) {
     char fails[40];
     FormatTextInto(holds, sizeof holds, "(%.17g)", first ? k - 1 : k + 1);
     FormatTextInto(fails, sizeof fails, "(%.17g)", k);
-    HiddenNumber('h', 1 - i);
+    HiddenNumber('h', base + static_cast<std::uint32_t>(1 - i));
     Word("=");
     OrderCall(e, true);
     Word("and");
@@ -473,65 +472,79 @@ void Printer::HoistedOperands(const Expr* e, bool declared) {
     Word("or");
     Word(negate ? holds : fails);
     Word("end");
-    m_Hoisted = outer;
+    m_Hoisted.pop_back();
     return;
   }
-  HiddenNumber('h', swap ? 1 : 0);
+  HiddenNumber('h', base + (swap ? 1 : 0));
   m_Out += ',';
-  HiddenNumber('h', swap ? 0 : 1);
+  HiddenNumber('h', base + (swap ? 0 : 1));
   Word("=");
   OrderCall(e, true);
-  m_Hoisted = outer;
+  m_Hoisted.pop_back();
   Word(negate ? "and 1 or 0, 1 end" : "and 0 or 1, 1 end");
 }
 
 // "h0, h1": the hidden locals of an order's operands (not of a numeral kept in place).
-void Printer::OperandLocals(const Expr* e) {
+void Printer::OperandLocals(const Expr* e, std::uint32_t base) {
   const Expr* const sides[] = {e->a, e->b};
   for (int i = 0, n = 0; i < 2; ++i) {
     if (KeptInPlace(sides[i])) continue;
     if (n++ > 0) m_Out += ',';
-    HiddenNumber('h', i);
+    HiddenNumber('h', base + static_cast<std::uint32_t>(i));
   }
 }
 
 // The hidden locals of a lead, read; what is written until DropLead reads them. A left operand
-// that reads a local or a constant is read where it stands, twice.
+// that reads a local or a constant is read where it stands, twice. The orders after it, on the
+// spine of "and" and "or" above, are read the same way each after the one before, with hidden
+// locals of their own.
 void Printer::HoistLead(const Lead& lead) {
   if (lead.logical == nullptr) {
-    HoistedOperands(lead.order);
+    HoistedOperands(lead.order, 0);
+    m_Hoisted.push_back({lead.order, 0, lead.naming});
   } else {
-    const bool plain = IsPlain(lead.logical->a);
-    if (!plain) {
-      Word("local");
-      Hidden("g");
-      Word("=");
-      Emit(lead.logical->a, Ctx::kValue);
-    }
-    Word("local");
-    OperandLocals(lead.order);
-    Word(lead.logical->op == BinaryOp::kAnd ? "if" : "if not");
-    if (plain) {
-      Emit(lead.logical->a, Ctx::kTruth);
-    } else {
-      Hidden("g");
-      m_Replaced.push_back({lead.logical->a, "g"});
-    }
-    Word("then");
-    HoistedOperands(lead.order, true);
-    Word("end");
+    HoistLogical(lead, 0);
   }
-  // The lead's order is written from its hidden locals until DropLead.
-  m_Leads.push_back({m_Hoisted, nullptr, m_NamingOrder});
-  m_Hoisted = lead.order;
-  m_NamingOrder = lead.naming;
+  for (std::size_t i = 0; i < lead.after.size(); ++i) {
+    HoistLogical(lead.after[i], static_cast<std::uint32_t>(i + 1));
+  }
+}
+
+// A lead on the right of an "and" or an "or", the `index`-th of its value: its operands read
+// where its left operand lets them be read.
+void Printer::HoistLogical(const Lead& lead, std::uint32_t index) {
+  const std::uint32_t base = 2 * index;
+  std::string left(1, 'g');
+  if (index > 0) left += std::to_string(index);
+  const bool plain = IsPlain(lead.logical->a);
+  if (!plain) {
+    Word("local");
+    Hidden(left);
+    Word("=");
+    Emit(lead.logical->a, Ctx::kValue);
+  }
+  Word("local");
+  OperandLocals(lead.order, base);
+  Word(lead.logical->op == BinaryOp::kAnd ? "if" : "if not");
+  if (plain) {
+    Emit(lead.logical->a, Ctx::kTruth);
+  } else {
+    Hidden(left);
+    m_Replaced.push_back({lead.logical->a, std::move(left)});
+  }
+  Word("then");
+  HoistedOperands(lead.order, base, true);
+  Word("end");
+  // The order is written from its hidden locals until DropLead.
+  m_Hoisted.push_back({lead.order, base, lead.naming});
 }
 
 void Printer::DropLead(const Lead& lead) {
-  if (lead.logical != nullptr && !IsPlain(lead.logical->a)) m_Replaced.pop_back();
-  m_Hoisted = m_Leads.back().order;
-  m_NamingOrder = m_Leads.back().naming;
-  m_Leads.pop_back();
+  for (std::size_t i = lead.after.size() + 1; i-- > 0;) {
+    const Lead& each = i == 0 ? lead : lead.after[i - 1];
+    if (each.logical != nullptr && !IsPlain(each.logical->a)) m_Replaced.pop_back();
+    m_Hoisted.pop_back();
+  }
 }
 
 void Printer::Names(Span<lua40::Name> names) {

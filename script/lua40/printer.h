@@ -110,9 +110,10 @@ class Printer {
   void LeadRepeat(const Stat* s);
   void HoistedValues(const Stat* s, const StatPlan& plan);
   bool KeptInPlace(const Expr* e) const;
-  void HoistedOperands(const Expr* e, bool declared = false);
-  void OperandLocals(const Expr* e);
+  void HoistedOperands(const Expr* e, std::uint32_t base, bool declared = false);
+  void OperandLocals(const Expr* e, std::uint32_t base);
   void HoistLead(const Lead& lead);
+  void HoistLogical(const Lead& lead, std::uint32_t index);
   void DropLead(const Lead& lead);
   void Names(Span<lua40::Name> names);
   void If(const Stat* s);
@@ -161,11 +162,15 @@ class Printer {
   int m_BinaryDepth = 0;
   Context m_Context;
   const Stat* m_SwitchLoop = nullptr;  // a loop over tables' plain copy that asks the access flag
-  // The order whose operands hidden locals hold, and whether it names its operands' types in
-  // 4.0's order; the leads around it.
-  const Expr* m_Hoisted = nullptr;
-  bool m_NamingOrder = false;
-  std::vector<Lead> m_Leads;
+  // The orders whose operands hidden locals hold (h<base>, h<base + 1>), and whether each names
+  // its operands' types in 4.0's order, the innermost last.
+  struct Hoisted {
+    const Expr* order;
+    std::uint32_t base;
+    bool naming;
+  };
+  std::vector<Hoisted> m_Hoisted;
+  const Hoisted* HoistedOf(const Expr* order) const;
   const Stat* m_HoistedStatement = nullptr;  // written as it is once its reads are read
   const Function* m_CopiesRead = nullptr;    // whose copies hidden locals hold
   // Expressions already read into hidden locals, by those names.

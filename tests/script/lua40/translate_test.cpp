@@ -2865,6 +2865,10 @@ TEST(Lua40Translation, OrdersOfFieldsAndCallsAskTheRuntimeOnlyOnceTheFlagIsUp) {
       {"local v = not (t.n < 1)", true},
       {"a:m(t.n < 1)", false},
       {"t.v = t.n < 1", false},
+      // The orders after the first on a value's spine of "and" and "or".
+      {"function f(a, b, c, d) return a >= b.x and c >= d.y end", true},
+      {"local v = t.x < 1 or t.y > 2 and t.z <= 3", true},
+      {"print(f() and t.x < 1 and t.y > 2)", true},
   };
   for (const auto& order : kOrders) {
     const lua40::PlanCounts forms = lua40::CountForms(order.source, lua40::ReturnCalls::kTailCalls);
@@ -2874,6 +2878,11 @@ TEST(Lua40Translation, OrdersOfFieldsAndCallsAskTheRuntimeOnlyOnceTheFlagIsUp) {
     EXPECT_EQ(forms.ordersHoisted > 0, order.guarded) << order.source;
     EXPECT_EQ(forms.ordersAsking == 0, order.guarded) << order.source;
   }
+  // A few of a value's orders at most read hidden locals first, as 5.1 counts them among 200.
+  const lua40::PlanCounts many =
+      lua40::CountForms("v = t.x < 1 and t.y < 2 and t.z < 3 and t.w < 4 and t.v < 5");
+  EXPECT_EQ(many.ordersHoisted, 4);
+  EXPECT_EQ(many.ordersAsking, 1);
 }
 
 // A "while" loop is written twice, a plain copy first, where the loader maps lines back and each
