@@ -155,34 +155,6 @@ bool ChosenFrom(const Stat* s) {
   }
 }
 
-// Whether the operation of `e` itself may run a script, for a loop's or a function's reach.
-void Reaches(const Expr* e, Facts::Reach& reach) {
-  switch (e->kind) {
-    case ExprKind::kNil:
-    case ExprKind::kNumber:
-    case ExprKind::kString:
-    case ExprKind::kLocal:
-    case ExprKind::kUpvalue:
-    case ExprKind::kParen:
-    case ExprKind::kNot:
-      return;
-    case ExprKind::kMinus:
-      reach.runsScript = reach.runsScript || ArithmeticMayAskMethod(e);
-      return;
-    case ExprKind::kBinary:
-      if (IsFlaggedOrder(e)) {
-        reach.orders = true;
-      } else if (e->op == BinaryOp::kConcat || (IsOrder(e->op) && OrderMayAskMethod(e->a, e->b)) ||
-                 (IsArithmetic(e->op) && ArithmeticMayAskMethod(e))) {
-        reach.runsScript = true;
-      }
-      return;
-    default:
-      reach.runsScript = true;
-      return;
-  }
-}
-
 bool IsLoop(const Stat* s) {
   return s->kind == StatKind::kWhile || s->kind == StatKind::kRepeat ||
          s->kind == StatKind::kNumFor || s->kind == StatKind::kListFor;
@@ -218,13 +190,53 @@ class Scan : public Visitor {
     return true;
   }
   void Leave(const Function* f) { f->quiet = Quiet(Close()); }
+  // An expression's facts from its operands', in one step a node.
   void Leave(const Expr* e) {
+    Facts::Reach& reach = m_Open.back();
     e->kinds = KindsFrom(e);
-    e->keysTwice = e->kind == ExprKind::kTable && MayNameAKeyTwice(e, m_Chunk);
-    // A constructor that sets its keys as 4.0 does is made through a call.
-    e->quiet = QuietFrom(e) && !e->keysTwice;
-    e->chosen = ChosenFrom(e);
-    Reaches(e, m_Open.back());
+    e->quiet = IsPlain(e) || e->numeral;
+    switch (e->kind) {
+      case ExprKind::kNil:
+      case ExprKind::kNumber:
+      case ExprKind::kString:
+      case ExprKind::kLocal:
+      case ExprKind::kUpvalue:
+        return;
+      case ExprKind::kParen:
+      case ExprKind::kNot:
+        e->chosen = e->a->chosen;
+        return;
+      case ExprKind::kMinus:
+        e->chosen = e->a->chosen;
+        reach.runsScript = reach.runsScript || ArithmeticMayAskMethod(e);
+        return;
+      case ExprKind::kBinary: {
+        const bool asks = IsOrder(e->op) && OrderMayAskMethod(e->a, e->b);
+        e->chosen = asks || e->a->chosen || e->b->chosen;
+        if (asks && IsPlain(e->a) && IsPlain(e->b)) {
+          reach.orders = true;  // a flagged order
+        } else if (asks || e->op == BinaryOp::kConcat ||
+                   (IsArithmetic(e->op) && ArithmeticMayAskMethod(e))) {
+          reach.runsScript = true;
+        }
+        return;
+      }
+      case ExprKind::kTable:
+        e->keysTwice = MayNameAKeyTwice(e, m_Chunk);
+        // A constructor that sets its keys as 4.0 does is made through a call.
+        e->quiet = QuietFrom(e) && !e->keysTwice;
+        e->chosen = true;
+        reach.runsScript = true;
+        return;
+      case ExprKind::kFunction:
+        e->chosen = true;
+        reach.runsScript = true;
+        return;
+      default:  // a global, a field, an index, a call
+        e->chosen = ChosenFrom(e);
+        reach.runsScript = true;
+        return;
+    }
   }
 
  private:

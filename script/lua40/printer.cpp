@@ -136,34 +136,6 @@ void Printer::RuntimeLocal(std::string_view local, std::string_view helper) {
 // --- output
 // ----------------------------------------------------------------------------------------
 
-void Printer::At(int line) {
-  line += m_Shift;
-  while (m_Line < line) {
-    m_Out += '\n';
-    ++m_Line;
-  }
-}
-
-void Printer::Space() {
-  if (!m_Out.empty() && m_Out.back() != '\n') m_Out += ' ';
-}
-
-void Printer::Word(std::string_view text) {
-  Space();
-  m_Out += text;
-}
-
-void Printer::Put(int line, std::string_view text) {
-  At(line);
-  Word(text);
-}
-
-void Printer::Hidden(std::string_view suffix) {
-  Space();
-  m_Out += m_Prefix;
-  m_Out += suffix;
-}
-
 void Printer::HiddenNumber(char kind, std::uint32_t index) {
   Space();
   m_Out += m_Prefix;

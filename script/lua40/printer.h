@@ -36,11 +36,30 @@ class Printer {
   };
   void DeclareFlags(const FlagWatch* flags, std::size_t count, const char* watcher, bool watched);
   void RuntimeLocal(std::string_view local, std::string_view helper);
-  void At(int line);
-  void Space();
-  void Word(std::string_view text);
-  void Put(int line, std::string_view text);
-  void Hidden(std::string_view suffix);
+  // The output's steps, in every writer's way: inline.
+  void At(int line) {
+    line += m_Shift;
+    while (m_Line < line) {
+      m_Out += '\n';
+      ++m_Line;
+    }
+  }
+  void Space() {
+    if (!m_Out.empty() && m_Out.back() != '\n') m_Out += ' ';
+  }
+  void Word(std::string_view text) {
+    Space();
+    m_Out += text;
+  }
+  void Put(int line, std::string_view text) {
+    At(line);
+    Word(text);
+  }
+  void Hidden(std::string_view suffix) {
+    Space();
+    m_Out += m_Prefix;
+    m_Out += suffix;
+  }
   void HiddenNumber(char kind, std::uint32_t index);
   void LocalName(int line, std::string_view name);
   void GlobalName(int line, std::string_view name);
