@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 #include "platform/system/format_text.h"
 #include "script/lua40/walk.h"
@@ -393,8 +394,45 @@ bool ConstantKey(const TableField& field, const Chunk& chunk, std::string* key) 
   return true;
 }
 
+namespace {
+
+// A record's constant key, read without copying: a text (a name or a string) or a number.
+struct Key {
+  bool number;
+  double value;
+  std::string_view text;
+  bool operator==(const Key& other) const {
+    return number == other.number && (number ? value == other.value : text == other.text);
+  }
+};
+
+bool ConstantKey(const TableField& field, const Chunk& chunk, Key* key) {
+  if (field.named) {
+    *key = {false, 0, chunk.Source(field.name)};
+    return true;
+  }
+  if (field.key->kind == ExprKind::kString) {
+    *key = {false, 0, chunk.String(field.key->text)};
+    return true;
+  }
+  if (!field.key->numeral) return false;
+  const double value = NumberOf(field.key, chunk.source);
+  if (!std::isfinite(value)) return false;
+  *key = {true, value, {}};
+  return true;
+}
+
+}  // namespace
+
 bool MayNameAKeyTwice(const Expr* table, const Chunk& chunk) {
-  std::vector<std::string> keys;
+  // Most constructors name a few keys: those are kept on the stack.
+  Key few[16];
+  std::size_t count = 0;
+  std::vector<Key> more;
+  const auto named = [&](const Key& key) {
+    return std::find(few, few + count, key) != few + count ||
+           std::find(more.begin(), more.end(), key) != more.end();
+  };
   std::size_t items = 0;
   bool computed = false;
   for (const TableField* field = table->fields; field != nullptr; field = field->next) {
@@ -402,21 +440,23 @@ bool MayNameAKeyTwice(const Expr* table, const Chunk& chunk) {
       ++items;
       continue;
     }
-    std::string key;
+    Key key{};
     if (!ConstantKey(*field, chunk, &key)) {
-      if (!keys.empty() || computed || items > 0) return true;
+      if (count > 0 || computed || items > 0) return true;
       computed = true;
       continue;
     }
-    if (computed || std::find(keys.begin(), keys.end(), key) != keys.end()) return true;
+    if (computed || named(key)) return true;
     // A number among the list's indices, set before the records.
-    if (items > 0 && key[0] == 'n') {
-      const double index = std::strtod(key.c_str() + 1, nullptr);
-      if (index >= 1 && index <= static_cast<double>(items) && index == std::floor(index)) {
-        return true;
-      }
+    if (items > 0 && key.number && key.value >= 1 && key.value <= static_cast<double>(items) &&
+        key.value == std::floor(key.value)) {
+      return true;
     }
-    keys.push_back(std::move(key));
+    if (count < std::size(few)) {
+      few[count++] = key;
+    } else {
+      more.push_back(key);
+    }
   }
   return false;
 }
