@@ -374,38 +374,6 @@ class TableLoopScan : public Visitor {
 
 }  // namespace
 
-bool ConstantKey(const TableField& field, const Chunk& chunk, std::string* key) {
-  if (field.named) {
-    *key = "s";
-    *key += chunk.Source(field.name);
-    return true;
-  }
-  if (field.key->kind == ExprKind::kString) {
-    *key = "s";
-    *key += chunk.String(field.key->text);
-    return true;
-  }
-  if (!field.key->numeral) return false;
-  const double value = NumberOf(field.key, chunk.source);
-  if (!std::isfinite(value)) return false;
-  char text[40];
-  FormatTextInto(text, sizeof text, "n%.17g", value == 0 ? 0.0 : value);
-  *key = text;
-  return true;
-}
-
-namespace {
-
-// A record's constant key, read without copying: a text (a name or a string) or a number.
-struct Key {
-  bool number;
-  double value;
-  std::string_view text;
-  bool operator==(const Key& other) const {
-    return number == other.number && (number ? value == other.value : text == other.text);
-  }
-};
-
 bool ConstantKey(const TableField& field, const Chunk& chunk, Key* key) {
   if (field.named) {
     *key = {false, 0, chunk.Source(field.name)};
@@ -421,8 +389,6 @@ bool ConstantKey(const TableField& field, const Chunk& chunk, Key* key) {
   *key = {true, value, {}};
   return true;
 }
-
-}  // namespace
 
 bool MayNameAKeyTwice(const Expr* table, const Chunk& chunk) {
   // Most constructors name a few keys: those are kept on the stack.

@@ -43,9 +43,17 @@ inline bool IsLiteralValue(const Expr* e) {
   return e->kind == ExprKind::kNil || e->kind == ExprKind::kNumber || e->kind == ExprKind::kString;
 }
 
-// A record's key that is a constant: its text, or a number's, told apart; false for a key that
-// is computed.
-bool ConstantKey(const TableField& field, const Chunk& chunk, std::string* key);
+// A record's constant key, read without copying: a text (a name or a string) or a number.
+struct Key {
+  bool number;
+  double value;
+  std::string_view text;
+  bool operator==(const Key& other) const {
+    return number == other.number && (number ? value == other.value : text == other.text);
+  }
+};
+// A record's key that is a constant; false for a key that is computed.
+bool ConstantKey(const TableField& field, const Chunk& chunk, Key* key);
 
 class Facts {
  public:

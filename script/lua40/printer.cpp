@@ -328,7 +328,7 @@ void Printer::TableSetAs40(const Expr* e) {
   std::size_t items = 0;
   for (const TableField* field = e->fields; field != nullptr; field = field->next) {
     Part part{field, -1, 0, 0};
-    std::string key;
+    Key key{};
     if (!field->named && field->key == nullptr) {
       part.index = ++items;
     } else if (!ConstantKey(*field, m_Chunk, &key)) {
@@ -358,18 +358,17 @@ void Printer::TableSetAs40(const Expr* e) {
         if (!first) m_Out += ',';
         first = false;
         Word("[");
-        std::string key;
+        Key key{};
         if (part.index != 0) {
           m_Out += std::to_string(part.index);
         } else if (part.key >= 0) {
           HiddenNumber('K', static_cast<std::uint32_t>(part.key));
+        } else if (ConstantKey(*part.field, m_Chunk, &key) && !key.number) {
+          QuotedString(key.text);
         } else {
-          ConstantKey(*part.field, m_Chunk, &key);
-          if (key[0] == 's') {
-            QuotedString(std::string_view(key).substr(1));
-          } else {
-            m_Out += std::string_view(key).substr(1);
-          }
+          char text[40];
+          FormatTextInto(text, sizeof text, "%.17g", key.value);
+          m_Out += text;
         }
         Word("] =");
         if (part.value >= 0) {
