@@ -396,12 +396,16 @@ class Planner : public Visitor {
   }
 
  private:
+  // The most locals the function being planned holds at once.
+  int Locals() const {
+    const Function* f = m_Contexts.back().function;
+    return f != nullptr ? f->mostLocals : m_Chunk.mainLocals;
+  }
+
   // A function setting a constructor's keys as 4.0 takes each argument in a register of the
   // caller too, beside its locals, among 5.1's 250.
   bool SetsAs40Fits(const Expr* table) const {
-    const Function* f = m_Contexts.back().function;
-    const int locals = f != nullptr ? f->mostLocals : m_Chunk.mainLocals;
-    return SetParts(table) + static_cast<std::size_t>(locals) <= Plan::kMostSetAs40;
+    return SetParts(table) + static_cast<std::size_t>(Locals()) <= Plan::kMostSetAs40;
   }
 
   LoopPlan ChooseLoop(const Stat* s, const Context& context) const {
@@ -475,6 +479,9 @@ class Planner : public Visitor {
       default:
         plan = ValuesRead(m_Chunk, s);
         if (plan.form == StatForm::kAsWritten) return;
+        // The orders after the first take two hidden locals or three each: not in a function
+        // near 5.1's bound.
+        if (Locals() > Plan::kMostFunctionLocals) plan.lead.after.clear();
         m_Hoisted.insert(plan.lead.order);
         for (const Lead& after : plan.lead.after) m_Hoisted.insert(after.order);
         m_Plan.m_Statements[s] = std::move(plan);
