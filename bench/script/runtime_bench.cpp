@@ -2,15 +2,15 @@
 // written for plain 5.1 in the same run: a table constructor (every table a script builds gets
 // the table tag's metatable), "return f()" (a call that keeps its caller's frame, as 4.0 has no
 // tail calls, where 5.1 makes a tail call), comparisons (of fields and of a call's result too,
-// as a local's value, a call's argument and after "and", in a function, in a loop of two rounds
-// started again and again), conditions, the making of a function
-// that orders its parameters (one closure, its checking copy built only once a tag has an "lt"
-// method), of one with a "%" upvalue of a local nothing assigns (the local itself, as 5.1's) and
-// of a page's handlers, concatenations, reads and writes of table fields, a table loop, a
-// mixed program, the string library's calls and its patterns (4.0's own matcher against 5.1's),
-// sort and foreach.
-// And the script allocator alone against the C library's on the constructors and the mixed
-// program. Times are the thread's processor time, so that other work on the machine weighs little.
+// as a local's value, a call's argument and after "and", the orders after the first in a value,
+// in a function, in a loop of two rounds started again and again), conditions, the making of a
+// function that orders its parameters (one closure, its checking copy built only once a tag has an
+// "lt" method), of one with a "%" upvalue of a local nothing assigns (the local itself, as 5.1's)
+// and of a page's handlers, concatenations, reads and writes of table fields, a table loop, a mixed
+// program, the string library's calls and its patterns (4.0's own matcher against 5.1's), sort and
+// foreach. And the script allocator alone against the C library's on the constructors and the
+// mixed program. Times are the thread's processor time, so that other work on the machine weighs
+// little.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -72,6 +72,13 @@ constexpr char kShortLoops[] =
     "function Count(t) local k = 0 t.x = 0 while t.x < t.lim do if t.x >= 0 then k = k + 1 end "
     "t.x = t.x + 1 end return k end\n"
     "local t, i = {x = 0, lim = 2}, 0\nwhile i < 20000 do Count(t) i = i + 1 end";
+// Orders after the first in a value, of a handler's kind: the second of a return's, of a
+// local's value after "or" and of a call's argument.
+constexpr char kOrdersAfterTheFirst[] =
+    "function Inside(a, b, c, d) return a >= b.x and c >= d.y end\n"
+    "local b, d, t, i, k = {x = 1}, {y = 2}, {x = 0, y = 9}, 0, 0\n"
+    "while i < 100000 do\n  if Inside(5, b, 7, d) then k = k + 1 end\n"
+    "  local v = t.x > 1 or t.y >= 5\n  i = i + 1\nend";
 constexpr char kComparisonsAfterAnd[] =
     "local t, k, on = {x = 0, lim = 100000}, 0, 1\nwhile t.x < t.lim do\n"
     "  if on and t.x >= 50000 then k = k + 1 end\n  t.x = t.x + 1\nend";
@@ -320,6 +327,11 @@ void BM_ComparisonsAfterAnd(benchmark::State& state) {
   CompareWithPlain(state, kComparisonsAfterAnd);
 }
 BENCHMARK(BM_ComparisonsAfterAnd)->Unit(benchmark::kMillisecond);
+
+void BM_OrdersAfterTheFirstInAValue(benchmark::State& state) {
+  CompareWithPlain(state, kOrdersAfterTheFirst);
+}
+BENCHMARK(BM_OrdersAfterTheFirstInAValue)->Unit(benchmark::kMillisecond);
 
 void BM_ComparisonsOfFieldsInAFunction(benchmark::State& state) {
   CompareWithPlain(state, kFieldComparisonsInAFunction);
