@@ -289,7 +289,7 @@ void OpenRuntime(lua_State* L) {
     }
     lua_setfield(L, -2, helper.name);
   }
-  OpenPlainTables(L, -1);
+  OpenFlags(L, -1);
   PushGiveTableTag(L);  // with the metatable as its upvalue, not looked up each time
   lua_setfield(L, -2, "table");
   lua_pushliteral(L, "");

@@ -248,10 +248,14 @@ void CLuaDebuggerServer::Deliver(const platform::SocketFrame& frame) {
 
 void CLuaDebuggerServer::EnterScript(const char* path) {
   if (!m_Connected || path == nullptr) return;
-  s_HookOwner = this;
   // A stop dispatches the game's messages, which may run scripts inside a loop or a function
-  // that runs none. No memory for the flag leaves the script's orders as they were.
-  EndPlainOrderOutside(m_State);
+  // that runs none: their orders must ask the runtime before the link hooks them. Without memory
+  // for that, the script runs unfollowed.
+  if (!EndPlainOrderOutside(m_State)) {
+    WriteLog("Lua Debugger Server : no memory to follow the script: %s\n", path);
+    return;
+  }
+  s_HookOwner = this;
   lua_sethook(m_State, Hook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE, 0);
   const std::string& full = CachedFullPath(path);
   if (full.empty()) return;

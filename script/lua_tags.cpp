@@ -669,11 +669,9 @@ int Settagmethod(lua_State* L) {
   const TagEvent* event = FindTagEvent(L, name);
   lua_settop(L, 3);
   PushTagMethods(L, tag, *event);  // 4
-  if (!lua_isnil(L, 3) && std::strcmp(event->event, "lt") == 0) {
-    // Before the method is kept: no memory for the copies leaves both as they were.
-    (void)EndPlainOrder(L);
-    if (PushCheckingCopy(L, 3)) lua_replace(L, 3);
-  }
+  // Before the method is kept, which gets its checking copy with the others: no memory for the
+  // copies leaves both as they were.
+  if (!lua_isnil(L, 3) && std::strcmp(event->event, "lt") == 0) (void)EndPlainOrder(L);
   lua_getfield(L, 4, event->event);  // 5: the old method
   lua_pushvalue(L, 3);
   lua_setfield(L, 4, event->event);
