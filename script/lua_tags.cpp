@@ -483,6 +483,15 @@ bool PushTagZeroMethod(lua_State* L, const char* event) {
   return false;
 }
 
+// Whether 4.0 makes a number of an operator's numeric text before it asks the method: the
+// arithmetic of two operands but "^", which the runtime asks for with the texts as they are.
+bool ConvertsFirstOperand(const char* event) {
+  for (const char* arithmetic : {"add", "sub", "mul", "div"}) {
+    if (std::strcmp(event, arithmetic) == 0) return true;
+  }
+  return false;
+}
+
 // An operator's metamethod, the event's name its upvalue: the method 4.0 calls, of the first
 // operand's tag, else the second's (nil for "unm", whose operand 5.1 gives twice), else tag 0's,
 // with the two operands and the event's name. It is a tag's metamethod only while one of them
@@ -494,8 +503,16 @@ int OperatorEvent(lua_State* L) {
     lua_pushnil(L);
     lua_replace(L, 2);
   }
+  const char* first = luaL_typename(L, 1);
+  // 4.0 tries to make numbers of the operands of "+", "-", "*" and "/" in turn before it asks
+  // the method: a numeric text first reaches the method as its number, and the second operand
+  // is tried only when the first was a number already. 5.1 hands both over as they are.
+  if (ConvertsFirstOperand(event) && lua_type(L, 1) == LUA_TSTRING && lua_isnumber(L, 1)) {
+    lua_pushnumber(L, lua_tonumber(L, 1));
+    lua_replace(L, 1);
+  }
   if (!CallOperatorMethod(L, 1, 2, event)) {
-    return luaL_error(L, "attempt to perform arithmetic on a %s value", luaL_typename(L, 1));
+    return luaL_error(L, "attempt to perform arithmetic on a %s value", first);
   }
   return 1;
 }

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 #include <fstream>
-#include <ostream>
 #include <lua.hpp>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -82,8 +82,9 @@ std::string CaseName(const testing::TestParamInfo<OracleCase>& info) { return in
 
 // Every area holds cases: a file lost or emptied fails here rather than passing silently.
 TEST(Lua40OracleFiles, EveryAreaHoldsCases) {
-  for (const char* area : {"patterns_string", "base_math_io", "debug_hooks", "tag_methods",
-                           "parser_limits", "runtime_messages", "table_loops", "flag_frames"}) {
+  for (const char* area :
+       {"patterns_string", "base_math_io", "debug_hooks", "tag_methods", "parser_limits",
+        "runtime_messages", "table_loops", "flag_frames", "runtime_faults"}) {
     EXPECT_FALSE(LoadArea(area).empty()) << area;
   }
 }
@@ -103,6 +104,8 @@ INSTANTIATE_TEST_SUITE_P(RuntimeMessages, Lua40Oracle,
 INSTANTIATE_TEST_SUITE_P(TableLoops, Lua40Oracle, testing::ValuesIn(LoadArea("table_loops")),
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(FlagFrames, Lua40Oracle, testing::ValuesIn(LoadArea("flag_frames")),
+                         CaseName);
+INSTANTIATE_TEST_SUITE_P(RuntimeFaults, Lua40Oracle, testing::ValuesIn(LoadArea("runtime_faults")),
                          CaseName);
 
 }  // namespace
