@@ -18,6 +18,7 @@
 #include "script/lua_heap_walk.h"
 #include "script/lua_run.h"
 #include "script/lua_tags.h"
+#include "script/lua_tail_calls.h"
 #include "script/script_number.h"
 
 // Every function here may raise script errors, which unwind by longjmp: no local of a type
@@ -181,6 +182,9 @@ void RunChunk(lua_State* L, const char* text, const char* name, int nargs) {
   if (const int status = luaL_loadbuffer(L, text, std::strlen(text), name); status != 0) {
     RaiseAgain(L, status);
   }
+  // A library function stands for one of 4.0's C functions: its frame stays to its return, where
+  // a hook and a traceback name it, whatever function of the chunk finishes its work.
+  RewriteCompiledChunk(L, true);
   lua_insert(L, -1 - nargs);
   lua_call(L, nargs, 0);
 }
