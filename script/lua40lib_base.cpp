@@ -27,9 +27,6 @@
 namespace lua40lib {
 namespace {
 
-// next(t, key) under a protected call: the pair after the key, or none.
-int NextPair(lua_State* L) { return lua_next(L, 1) != 0 ? 2 : 0; }
-
 // The answers of dostring and dofile: the chunk's results (success when there are none) or nil
 // and the kind of error.
 int PassResults(lua_State* L, int status, int oldTop) {
@@ -253,28 +250,13 @@ int Rawset(lua_State* L) {
   return 1;
 }
 
-// next(t [, key]): the pair after the key, or nil. A key the table does not hold is refused in
-// 4.0's words; one whose value was just cleared still leads on, as a walk that clears the
-// fields it passed needs.
+// next(t [, key]): the pair after the key, or nil, as the table loops step (NextInWalk).
 int Next(lua_State* L) {
   CheckContents(L, 1);
   lua_settop(L, 2);
-  lua_pushvalue(L, 2);
-  lua_rawget(L, 1);
-  const bool held = lua_isnil(L, 2) || !lua_isnil(L, 3);
-  lua_settop(L, 2);
-  if (held) {
-    if (lua_next(L, 1) != 0) return 2;
-    lua_pushnil(L);
-    return 1;
-  }
-  lua_pushcfunction(L, NextPair);
-  lua_insert(L, 1);
-  const int status = lua_pcall(L, 2, 2, 0);
-  if (status == LUA_ERRRUN) return luaL_error(L, "invalid key for `next'");
-  if (status != 0) return RaiseAgain(L, status);
-  if (lua_isnil(L, 1)) lua_settop(L, 1);
-  return lua_gettop(L);
+  if (NextInWalk(L, 1)) return 2;
+  lua_pushnil(L);
+  return 1;
 }
 
 // call(f, args [, mode [, errorhandler]]): always run protected; mode "x" answers nil on an

@@ -366,12 +366,54 @@ int LuaCallFunction(lua_State* L, int (*function)(lua_State*), void* data) {
   return LuaCall(L, 1, 0);
 }
 
+namespace {
+
+// 4.0 reads a chunk whose first byte is ESC as precompiled: ESC, "Lua", its version (4.0 the
+// one it runs), then a description of the machine that made it and the code. The layer has no
+// 4.0 machine to run such code: it refuses every precompiled chunk, as 4.0 does one whose
+// signature or version it refuses, in its words, and a 4.0 chunk with a message of its own.
+// 4.0 names the chunk by its name, an '@' taken off, in up to 99 bytes.
+constexpr char kPrecompiledMark = '\x1b';
+constexpr std::string_view kSignature = "Lua";
+constexpr int kVersion = 0x40;
+constexpr std::size_t kNameSize = 99;
+
+std::string DescribePrecompiledChunk(std::string_view bytes, const char* chunkName) {
+  const std::string name(
+      std::string_view(chunkName[0] == '@' ? chunkName + 1 : chunkName).substr(0, kNameSize));
+  const auto ended = [&] { return "unexpected end of file in `" + name + "'"; };
+  for (std::size_t i = 0; i < kSignature.size(); ++i) {
+    if (1 + i >= bytes.size()) return ended();
+    if (bytes[1 + i] != kSignature[i]) return "bad signature in `" + name + "'";
+  }
+  const std::size_t at = 1 + kSignature.size();
+  if (at >= bytes.size()) return ended();
+  const int version = static_cast<unsigned char>(bytes[at]);
+  if (version != kVersion) {
+    char line[64];
+    FormatTextInto(line, sizeof line, "read version %d.%d; expected at %s %d.%d", version >> 4,
+                   version & 0xF, version > kVersion ? "most" : "least", kVersion >> 4,
+                   kVersion & 0xF);
+    return "`" + name + "' too " + (version > kVersion ? "new" : "old") + ":\n  " + line;
+  }
+  if (at + 1 >= bytes.size()) return ended();
+  return "precompiled chunk `" + name + "' cannot be run";
+}
+
+}  // namespace
+
 int LuaLoadBuffer(lua_State* L, const char* bytes, std::size_t size, const char* chunkName) {
   // The tables that exist before the first script are the engine's.
   NoteEngineTablesOnce(L);
   int status = 0;
   try {
     const std::string_view source(bytes, size);
+    if (!source.empty() && source[0] == kPrecompiledMark) {
+      lua_pushstring(L, DescribePrecompiledChunk(source, chunkName).c_str());
+      ReportLuaError(L, lua_tostring(L, -1));
+      lua_pop(L, 1);
+      return LUA_ERRSYNTAX;
+    }
     lua40::Translation translation = lua40::Translate(source, lua40::ReturnCalls::kTailCalls);
     if (translation.ok) {
       status = luaL_loadbuffer(L, translation.text.data(), translation.text.size(), chunkName);
