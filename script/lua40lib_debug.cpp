@@ -135,7 +135,7 @@ bool IsMachineFrame(lua_State* L, lua_Debug* frame) {
   const lua_CFunction function = lua_tocfunction(L, -1);
   lua_pop(L, 1);
   return function != nullptr &&
-         (IsRuntimeHelper(function) || CarriesTagMethod(function) || IsErrorPathFunction(function));
+         (IsRuntimeHelper(function) || CarriesTagMethod(function) || IsRunPathFunction(function));
 }
 
 bool IsHiddenFrame(lua_State* L, int level, lua_Debug* frame) {

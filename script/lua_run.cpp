@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <lua.hpp>
 #include <new>
 #include <string>
@@ -81,9 +82,20 @@ void SetOverflowReached(lua_State* L, bool reached) {
   lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
+int CompileInOwnThread(lua_State* L);
+
 }  // namespace
 
-void OpenErrorChain(lua_State* L) { SetOverflowReached(L, false); }
+void OpenErrorChain(lua_State* L) {
+  SetOverflowReached(L, false);
+  // Kept now: keeping one later makes a protected call, which fails at 5.1's bound on nested C
+  // calls, where an overflow's report and the chunk loaded there need them most.
+  for (const lua_CFunction function : {LuaErrorHandler, CallErrorMessageOf, CompileInOwnThread}) {
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(function));
+    lua_pushcfunction(L, function);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+  }
+}
 
 namespace {
 
@@ -326,8 +338,9 @@ int LuaErrorHandler(lua_State* L) {
   return 1;
 }
 
-bool IsErrorPathFunction(lua_CFunction function) {
-  return function == LuaErrorHandler || function == CallErrorMessageOf;
+bool IsRunPathFunction(lua_CFunction function) {
+  return function == LuaErrorHandler || function == CallErrorMessageOf ||
+         function == CompileInOwnThread;
 }
 
 int RaiseAgain(lua_State* L, int status) {
@@ -400,6 +413,40 @@ std::string DescribePrecompiledChunk(std::string_view bytes, const char* chunkNa
   return "precompiled chunk `" + name + "' cannot be run";
 }
 
+// A translation to compile, and the status of its compiling.
+struct ChunkText {
+  const char* text;
+  std::size_t size;
+  const char* name;
+  int status;
+};
+
+// Under a protected call, the chunk text a light user value: the compiled function, or the
+// error, compiled in a thread of its own.
+int CompileInOwnThread(lua_State* L) {
+  auto* chunk = static_cast<ChunkText*>(lua_touserdata(L, 1));
+  lua_State* thread = lua_newthread(L);
+  chunk->status = luaL_loadbuffer(thread, chunk->text, chunk->size, chunk->name);
+  lua_xmove(thread, L, 1);
+  return 1;
+}
+
+// Compiles a translation, pushing its function or the error, as luaL_loadbuffer does. 5.1's
+// parser counts its syntax levels on the count of C calls under way in the thread that compiles,
+// so that a chunk loaded deep in a recursion of dostring or dofile would be refused as nested
+// too deep (at 194 of them) before the recursion overflows: each chunk is compiled in a new
+// thread, with no call under way, and has 5.1's 200 levels (the translator's bound, 180, below
+// them) wherever it is loaded.
+int Compile(lua_State* L, const char* text, std::size_t size, const char* chunkName) {
+  ChunkText chunk{text, size, chunkName, 0};
+  if (!lua_checkstack(L, 2) || !PushKeptFunction(L, CompileInOwnThread)) {
+    return luaL_loadbuffer(L, text, size, chunkName);
+  }
+  lua_pushlightuserdata(L, &chunk);
+  const int status = lua_pcall(L, 1, 1, 0);
+  return status != 0 ? status : chunk.status;
+}
+
 }  // namespace
 
 int LuaLoadBuffer(lua_State* L, const char* bytes, std::size_t size, const char* chunkName) {
@@ -416,7 +463,7 @@ int LuaLoadBuffer(lua_State* L, const char* bytes, std::size_t size, const char*
     }
     lua40::Translation translation = lua40::Translate(source, lua40::ReturnCalls::kTailCalls);
     if (translation.ok) {
-      status = luaL_loadbuffer(L, translation.text.data(), translation.text.size(), chunkName);
+      status = Compile(L, translation.text.data(), translation.text.size(), chunkName);
       // The text is not held beside the compiled chunk's copy.
       std::string().swap(translation.text);
       const bool rewrite = translation.tailCalls || !translation.lines.empty();
@@ -426,7 +473,7 @@ int LuaLoadBuffer(lua_State* L, const char* bytes, std::size_t size, const char*
         // every loop is written once, on the script's lines.
         lua_pop(L, 1);
         const lua40::Translation wrapped = lua40::Translate(source);
-        status = luaL_loadbuffer(L, wrapped.text.data(), wrapped.text.size(), chunkName);
+        status = Compile(L, wrapped.text.data(), wrapped.text.size(), chunkName);
       }
     } else {
       lua_pushstring(L, lua40::DescribeSyntaxError(translation.error, chunkName).c_str());
