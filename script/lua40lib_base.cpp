@@ -222,16 +222,6 @@ int Tonumber(lua_State* L) {
   return 1;
 }
 
-// 4.0 looks a table up at nil as an error.
-int Rawget(lua_State* L) {
-  CheckContents(L, 1);
-  luaL_checkany(L, 2);
-  if (lua_isnil(L, 2)) return luaL_error(L, "table index is nil");
-  lua_settop(L, 2);
-  lua_rawget(L, 1);
-  return 1;
-}
-
 // rawset(t, key, value): answers t. A value at NaN is taken and never found again in 4.0: here
 // it is not kept.
 int Rawset(lua_State* L) {
@@ -465,9 +455,8 @@ void OpenBase(lua_State* L) {
   OpenLua40Tags(L);
 }
 
-constexpr luaL_Reg kFunctions[] = {{"rawget", Rawget},
-                                   {"rawgettable", Rawget},  // 4.0's older names
-                                   {"rawset", Rawset},
+// rawget and rawgettable are the tags' (script/lua_tags.h), which keep the tables' contents.
+constexpr luaL_Reg kFunctions[] = {{"rawset", Rawset},
                                    {"rawsettable", Rawset},
                                    {"next", Next},
                                    {"call", Call},

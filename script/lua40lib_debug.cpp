@@ -99,21 +99,16 @@ bool IsUpvalue40(const char* name) {
   return std::strspn(after, "0123456789") == std::strlen(after);
 }
 
-// 4.0's count of the upvalues of the function at `function` (absolute): a C function's all of
-// them, a script's its `%` upvalues.
+// 4.0's count of the upvalues of the function at `function` (absolute): a C function's but the
+// layer's own (rawget's flag), a script's its `%` upvalues.
 int UpvaluesOf(lua_State* L, int function) {
-  if (lua_iscfunction(L, function)) {
-    lua_Debug info;
-    lua_pushvalue(L, function);
-    lua_getinfo(L, ">u", &info);
-    return info.nups;
-  }
+  const bool c = lua_iscfunction(L, function);
   int count = 0;
   for (int n = 1;; ++n) {
     const char* name = lua_getupvalue(L, function, n);
     if (name == nullptr) return count;
+    if (c ? !IsContentsFlag(L, -1) : IsUpvalue40(name)) ++count;
     lua_pop(L, 1);
-    if (IsUpvalue40(name)) ++count;
   }
 }
 

@@ -36,6 +36,10 @@ int Absolute(lua_State* L, int index);
 void PushRegistrySet(lua_State* L, const char* key);
 // Moves the contents of the table at `t` into a hidden store (hide) or back out of it.
 void PlaceContents(lua_State* L, int t, bool hide);
+// The one way a table gets the hidden store at `store`, or loses its own (`store` 0): the first
+// store made raises for good the flag of whether any table's contents may be hidden, which
+// spares rawget its probe until then.
+void SetStore(lua_State* L, int t, int store);
 // The method of the value at `index`'s tag for `event`; false, with nothing pushed, for none.
 bool PushValueMethod(lua_State* L, int index, const char* event);
 
