@@ -564,7 +564,7 @@ void Printer::Emit(const Expr* e, Ctx ctx) {
         return;
       }
       At(e->line);
-      HiddenNumber('u', e->index);
+      HiddenNumber(kUpvalueCopy, e->index);
       return;
     case ExprKind::kIndex:
     case ExprKind::kField:

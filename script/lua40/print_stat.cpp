@@ -175,7 +175,7 @@ void Printer::LoopBody(const Stat* s) {
 // A local's or an upvalue's name where it stands, for the runtime's check.
 void Printer::TableName(const Expr* e) {
   if (e->kind == ExprKind::kUpvalue && !Shared(m_Context.function->upvalues[e->index])) {
-    HiddenNumber('u', e->index);
+    HiddenNumber(kUpvalueCopy, e->index);
   } else {
     LocalName(0, Name(e->text));
   }

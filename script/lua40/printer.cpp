@@ -430,7 +430,7 @@ void Printer::CopyNames(const Function* f) {
   for (std::uint32_t i = 0, n = 0; i < f->upvalues.size(); ++i) {
     if (Shared(f->upvalues[i])) continue;
     if (n++ > 0) m_Out += ',';
-    HiddenNumber('u', i);
+    HiddenNumber(kUpvalueCopy, i);
   }
 }
 
