@@ -119,9 +119,40 @@ bool ScanStatement(const char* line, std::string_view keyword, std::string& name
   return true;
 }
 
+// Whether `text`, a line or what follows a lone carriage return in one, begins a statement of the
+// description: its keyword and parenthesis, after blanks and a byte order mark.
+bool BeginsStatement(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  for (std::string_view keyword : {"SetGameVersion(", "AddBigFile(", "AddFile("}) {
+    if (text.starts_with(keyword)) return true;
+  }
+  return false;
+}
+
+// The statements from `text`, the line or piece of a line the reading stopped at, to the file's
+// end, read on from `file`. `atLineStart`: `text` begins a line (it is no later piece of one).
+int StatementsFrom(const char* text, bool atLineStart, std::FILE* file) {
+  char buffer[kLineSize];
+  int statements = 0;
+  for (const char* piece = text; piece != nullptr;
+       piece = std::fgets(buffer, sizeof buffer, file)) {
+    const std::string_view view(piece);
+    for (std::size_t at = 0; at < view.size();) {
+      if ((at > 0 || atLineStart) && BeginsStatement(view.substr(at))) ++statements;
+      const std::size_t end = view.find_first_of("\r\n", at);
+      if (end == std::string_view::npos) break;
+      at = end + 1;
+    }
+    atLineStart = !view.empty() && (view.back() == '\n' || view.back() == '\r');
+  }
+  return statements;
+}
+
 // The reading ends at the first line that is not the next statement, and the files listed after
 // it are unknown to the game: one line says where and why, so that what goes missing later is not
-// blamed on the files themselves.
+// blamed on the files themselves. A stop that loses no statement (blank lines or comments to the
+// end) says nothing.
 void SayWhereTheReadingStopped(const char* name, int lineNumber, const char* line, bool piece) {
   std::string_view text(line, std::strcspn(line, "\r\n"));
   std::string_view why = "ce n'est ni AddBigFile ni AddFile";
@@ -138,10 +169,10 @@ void SayWhereTheReadingStopped(const char* name, int lineNumber, const char* lin
   }
   constexpr std::size_t kShown = 80;
   const std::string shown(text.substr(0, kShown));
-  WriteLog("Attention( CFileManager \\ Init ) : lecture de %s arretee a la ligne %d (%s) : "
-           "\"%s%s\" ; les fichiers des lignes suivantes sont inconnus du jeu !",
-           name, lineNumber, std::string(why).c_str(), shown.c_str(),
-           text.size() > kShown ? "..." : "");
+  WriteLog(
+      "Attention( CFileManager \\ Init ) : lecture de %s arretee a la ligne %d (%s) : "
+      "\"%s%s\" ; les fichiers des lignes suivantes sont inconnus du jeu !",
+      name, lineNumber, std::string(why).c_str(), shown.c_str(), text.size() > kShown ? "..." : "");
 }
 
 }  // namespace
@@ -242,8 +273,7 @@ struct CFileManager::HandleRecord {
         sizeAsked = true;
         continue;
       }
-      const auto capacity =
-          static_cast<std::uint32_t>(std::min<std::int64_t>(m_Size, kReadBuffer));
+      const auto capacity = static_cast<std::uint32_t>(std::min<std::int64_t>(m_Size, kReadBuffer));
       const auto left = static_cast<std::uint32_t>(
           std::min<std::int64_t>(m_Size - m_Position, std::numeric_limits<std::uint32_t>::max()));
       const std::uint32_t wanted = count - delivered;
@@ -445,7 +475,9 @@ bool CFileManager::Init(const char* name) {
     }
     next();
   }
-  if (more) SayWhereTheReadingStopped(name, lineNumber, line, piece);
+  if (more && StatementsFrom(line, !piece, file.get()) > 0) {
+    SayWhereTheReadingStopped(name, lineNumber, line, piece);
+  }
   return true;
 }
 

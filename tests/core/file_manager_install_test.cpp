@@ -100,8 +100,9 @@ TEST_F(InstallDescriptionTest, ReadingStopsAtTheFirstLineOutOfOrderOrOutOfPatter
   }
 }
 
-// Where the reading stops before the file's end, one line names the line and says why; a
-// description read to its end says nothing.
+// Where the reading stops before a statement it then loses, one line names the line and says
+// why; a description read to its end, or whose reading stops where only blank lines and comments
+// follow, says nothing.
 TEST_F(InstallDescriptionTest, AReadingThatStopsEarlySaysWhereAndWhy) {
   ResetLog();
   OpenLog(nullptr, false, true);
@@ -115,19 +116,26 @@ TEST_F(InstallDescriptionTest, AReadingThatStopsEarlySaysWhereAndWhy) {
   const std::vector<Case> cases = {
       {"read to its end", "SetGameVersion(1.0.0)\n" + statements, ""},
       {"last line without its end", "AddFile(\"A.TXT\",255,0)", ""},
-      {"blank line", statements + "\nAddFile(\"B.TXT\",255,0)\n",
-       "ligne 2 (ligne vide) : \"\""},
+      {"blank line", statements + "\nAddFile(\"B.TXT\",255,0)\n", "ligne 2 (ligne vide) : \"\""},
       {"comment", statements + "; textes\nAddFile(\"B.TXT\",255,0)\n",
        "ligne 2 (ce n'est ni AddBigFile ni AddFile) : \"; textes\""},
       {"byte order mark", "\xEF\xBB\xBF" + statements,
-       "ligne 1 (marque d'ordre des octets en tete) : \"\xEF\xBB\xBF" "AddFile"},
+       "ligne 1 (marque d'ordre des octets en tete) : \"\xEF\xBB\xBF"
+       "AddFile"},
       {"cut before the name", statements + "AddFile(\"",
        "ligne 2 (AddFile illisible (nom vide, de plus de 259 caracteres ou sans guillemets)) : "
        "\"AddFile(\"\""},
       {"archive after a file", statements + "AddBigFile(\"x.bf\",0,1)\n",
        "ligne 2 (AddBigFile apres le premier AddFile, ou illisible)"},
-      {"line longer than a read", "AddFile(\"A.TXT\",255,0)" + std::string(5000, ' ') + "\n",
+      {"line longer than a read",
+       "AddFile(\"A.TXT\",255,0)" + std::string(5000, ' ') + "\nAddFile(\"B.TXT\",255,0)\n",
        "ligne 1 (ligne de plus de 4095 caracteres) : \"" + std::string(80, ' ') + "...\""},
+      {"a statement after blank lines and a comment",
+       statements + "\n\n; x\n  AddFile(\"B\",1,1)\n", "ligne 2 (ligne vide) : \"\""},
+      // Nothing lost: nothing said.
+      {"an empty line at the end", statements + "\n", ""},
+      {"blank lines and comments to the end", statements + "\n \r\n; AddFile is below\n\t\n", ""},
+      {"a long line of blanks at the end", statements + std::string(9000, ' ') + "\n\n", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -147,7 +155,8 @@ TEST_F(InstallDescriptionTest, AReadingThatStopsEarlySaysWhereAndWhy) {
     EXPECT_EQ(log.text().find("Attention"), log.text().rfind("Attention")) << log.text();
     EXPECT_EQ(log.text().find('\n'), log.text().size() - 1) << log.text();
     EXPECT_NE(log.text().find("Attention( CFileManager \\ Init ) : lecture de INS\\Install.ins "
-                              "arretee a la " + c.said),
+                              "arretee a la " +
+                              c.said),
               std::string::npos)
         << log.text();
     EXPECT_NE(log.text().find("les fichiers des lignes suivantes sont inconnus du jeu !"),
