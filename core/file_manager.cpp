@@ -15,9 +15,10 @@
 #include "core/bigfile/bigfile.h"
 #include "core/data_stream.h"
 #include "core/engine_interface.h"
-#include "framework/log.h"
+#include "core/install_description.h"
 #include "platform/files/data_path.h"
 #include "platform/files/file_lock.h"
+#include "platform/files/growing_read.h"
 #include "platform/files/partial_file.h"
 
 namespace {
@@ -31,10 +32,6 @@ constexpr const char* kSetWords[] = {"cmn", "low", "med", "hig"};
 constexpr const char* kDiscFolders[CFileManager::kDiscCount] = {"cd1\\", "cd2\\", "cd3\\"};
 
 constexpr int kArchiveSlots = 256;
-// Description lines are read in pieces of at most this many characters, names are at most
-// kMaxName characters: the sizes of the path buffers the data was made for.
-constexpr std::size_t kLineSize = 4096;
-constexpr std::size_t kMaxName = CFileManager::kMaxName;
 
 std::string UpperCase(std::string_view text, bool slashes) {
   std::string upper(text);
@@ -56,123 +53,6 @@ std::shared_ptr<CBigFile> OpenArchiveFile(const std::string& dataPath) {
   const std::filesystem::path real = platform::ResolveDataPath(dataPath);
   if (archive->OpenArchive(real.c_str(), 0) == 0) return nullptr;
   return archive;
-}
-
-// Reads the statements of the install description the way a scanf pattern would: literal
-// characters must match, a number may follow blanks, and the statement counts once its first
-// field was read.
-class StatementScanner {
- public:
-  explicit StatementScanner(const char* line) : m_At(line) {}
-
-  bool Literal(std::string_view text) {
-    if (std::strncmp(m_At, text.data(), text.size()) != 0) return false;
-    m_At += text.size();
-    return true;
-  }
-  // One to kMaxName characters up to a double quote or the line's end; a longer name is no
-  // statement.
-  bool Name(std::string& name) {
-    const std::size_t length = std::strcspn(m_At, "\"\r\n");
-    if (length == 0 || length > kMaxName) return false;
-    name.assign(m_At, length);
-    m_At += length;
-    return true;
-  }
-  bool Unsigned(std::uint32_t& value) {
-    char* end = nullptr;
-    const unsigned long long read = std::strtoull(m_At, &end, 10);
-    if (end == m_At) return false;
-    value = static_cast<std::uint32_t>(read);
-    m_At = end;
-    return true;
-  }
-  bool Signed(std::int32_t& value) {
-    char* end = nullptr;
-    const long long read = std::strtoll(m_At, &end, 10);
-    if (end == m_At) return false;
-    value = static_cast<std::int32_t>(read);
-    m_At = end;
-    return true;
-  }
-
- private:
-  const char* m_At;
-};
-
-// "SetGameVersion(%d.%d.%d)": the numbers read (0 to 3); missing ones stay 0.
-int ScanVersion(const char* line, std::int32_t (&version)[3]) {
-  StatementScanner scan(line);
-  if (!scan.Literal("SetGameVersion(")) return 0;
-  int read = 0;
-  while (read < 3 && (read == 0 || scan.Literal(".")) && scan.Signed(version[read])) ++read;
-  return read;
-}
-
-// `keyword`("%[^"]",%u,%d): true once the name was read; the numbers the line does not give keep
-// their values.
-bool ScanStatement(const char* line, std::string_view keyword, std::string& name,
-                   std::uint32_t& number, std::int32_t& flag) {
-  StatementScanner scan(line);
-  if (!scan.Literal(keyword) || !scan.Literal("(\"") || !scan.Name(name)) return false;
-  if (scan.Literal("\",") && scan.Unsigned(number) && scan.Literal(",")) scan.Signed(flag);
-  return true;
-}
-
-// Whether `text`, a line or what follows a lone carriage return in one, begins a statement of the
-// description: its keyword and parenthesis, after blanks and a byte order mark.
-bool BeginsStatement(std::string_view text) {
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  for (std::string_view keyword : {"SetGameVersion(", "AddBigFile(", "AddFile("}) {
-    if (text.starts_with(keyword)) return true;
-  }
-  return false;
-}
-
-// The statements from `text`, the line or piece of a line the reading stopped at, to the file's
-// end, read on from `file`. `atLineStart`: `text` begins a line (it is no later piece of one).
-int StatementsFrom(const char* text, bool atLineStart, std::FILE* file) {
-  char buffer[kLineSize];
-  int statements = 0;
-  for (const char* piece = text; piece != nullptr;
-       piece = std::fgets(buffer, sizeof buffer, file)) {
-    const std::string_view view(piece);
-    for (std::size_t at = 0; at < view.size();) {
-      if ((at > 0 || atLineStart) && BeginsStatement(view.substr(at))) ++statements;
-      const std::size_t end = view.find_first_of("\r\n", at);
-      if (end == std::string_view::npos) break;
-      at = end + 1;
-    }
-    atLineStart = !view.empty() && (view.back() == '\n' || view.back() == '\r');
-  }
-  return statements;
-}
-
-// The reading ends at the first line that is not the next statement, and the files listed after
-// it are unknown to the game: one line says where and why, so that what goes missing later is not
-// blamed on the files themselves. A stop that loses no statement (blank lines or comments to the
-// end) says nothing.
-void SayWhereTheReadingStopped(const char* name, int lineNumber, const char* line, bool piece) {
-  std::string_view text(line, std::strcspn(line, "\r\n"));
-  std::string_view why = "ce n'est ni AddBigFile ni AddFile";
-  if (piece) {
-    why = "ligne de plus de 4095 caracteres";
-  } else if (text.empty()) {
-    why = "ligne vide";
-  } else if (text.starts_with("\xEF\xBB\xBF")) {
-    why = "marque d'ordre des octets en tete";
-  } else if (text.starts_with("AddBigFile(")) {
-    why = "AddBigFile apres le premier AddFile, ou illisible";
-  } else if (text.starts_with("AddFile(")) {
-    why = "AddFile illisible (nom vide, de plus de 259 caracteres ou sans guillemets)";
-  }
-  constexpr std::size_t kShown = 80;
-  const std::string shown(text.substr(0, kShown));
-  WriteLog(
-      "Attention( CFileManager \\ Init ) : lecture de %s arretee a la ligne %d (%s) : "
-      "\"%s%s\" ; les fichiers des lignes suivantes sont inconnus du jeu !",
-      name, lineNumber, std::string(why).c_str(), shown.c_str(), text.size() > kShown ? "..." : "");
 }
 
 }  // namespace
@@ -377,6 +257,17 @@ struct CFileManager::Locks {
 
 CFileManager::CFileManager() : m_Locks(std::make_unique<Locks>()) {}
 
+const char* CFileManager::DiscRefusal(std::uint8_t disc) {
+  return disc < kDiscCount ? nullptr : "an archive is on disc 0, 1 or 2";
+}
+
+const char* CFileManager::LocationRefusal(std::uint8_t location) {
+  return location < kDiscCount || location == kPatchLocation || location == kLooseLocation
+             ? nullptr
+             : "a data file is on disc 0, 1 or 2, in the patch archive (254) or loose under the "
+               "root (255)";
+}
+
 CFileManager::~CFileManager() { Reset(); }
 
 void CFileManager::SetRoot(const char* root) {
@@ -434,51 +325,60 @@ bool CFileManager::Init(const char* name) {
   m_DevMode = engine != nullptr && engine->DevMode();
   if (m_DevMode) return true;
   if (name == nullptr || !m_Files.empty()) return false;
+  m_DescriptionProblems.clear();
 
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, &std::fclose);
+  std::filesystem::path found;
   SearchFolders(m_Root, name, [&](const std::string& path) {
-    file.reset(platform::OpenDataFile(path, "rt"));
+    found = platform::ResolveDataPath(path);
+    file.reset(platform::OpenRegularFile(found, "rt"));
     return file != nullptr;
   });
   if (!file) return false;
+  std::string text;
+  ReadGrowing(text, UINT64_MAX,
+              [&](char* at, std::size_t count) { return std::fread(at, 1, count, file.get()); });
+  if (std::ferror(file.get())) return false;
 
-  // A last line without a line end is a line like the others.
-  char line[kLineSize];
-  bool more = false;
-  // A line longer than a read comes in pieces, each read as a line: the log counts lines.
-  int lineNumber = 0;
-  bool piece = false;
-  auto next = [&] {
-    piece = more && std::strchr(line, '\n') == nullptr;
-    more = std::fgets(line, sizeof line, file.get()) != nullptr;
-    if (!piece) ++lineNumber;
+  InstallDescriptionSink sink;
+  sink.version = [engine](std::int32_t major, std::int32_t minor, std::int32_t build) {
+    if (engine != nullptr) engine->SetGameVersion(major, minor, build);
   };
-  next();
+  sink.archive = [this](const std::string& archive, std::uint8_t disc, std::uint8_t installed) {
+    const char* refusal = DiscRefusal(disc);
+    if (refusal != nullptr) return std::string(refusal);
+    AddBigFileLocked(archive.c_str(), disc, installed);
+    return std::string();
+  };
+  sink.file = [this](const std::string& data, std::uint8_t location, std::uint8_t inArchive) {
+    const char* refusal = LocationRefusal(location);
+    if (refusal != nullptr) return std::string(refusal);
+    AddFileLocked(data.c_str(), location, inArchive);
+    return std::string();
+  };
+  // Named by its full path, which the player can go to.
+  std::error_code error;
+  const std::filesystem::path shown = std::filesystem::absolute(found, error).lexically_normal();
+  InstallDescriptionReading reading = ReadInstallDescription(text, shown.string(), sink);
+  m_DescriptionProblems = std::move(reading.problems);
+  return !reading.refused;
+}
 
-  std::int32_t version[3] = {0, 0, 0};
-  if (more && ScanVersion(line, version) > 0) {
-    if (engine != nullptr) engine->SetGameVersion(version[0], version[1], version[2]);
-    next();
-  }
-  std::string entry;
-  std::uint32_t number = kLooseLocation;
-  std::int32_t flag = 0;
-  while (more && ScanStatement(line, "AddBigFile", entry, number, flag)) {
-    if (!AddBigFileLocked(entry.c_str(), static_cast<std::uint8_t>(number), flag != 0)) {
-      return false;
+std::vector<std::string> CFileManager::DescriptionProblems() const {
+  std::lock_guard lock(m_Locks->m_Table);
+  return m_DescriptionProblems;
+}
+
+CFileManager::Registration CFileManager::Registered() const {
+  std::lock_guard lock(m_Locks->m_Table);
+  Registration registered;
+  registered.files = m_Files;
+  for (int disc = 0; disc < kDiscCount; ++disc) {
+    for (const auto& [archive, entry] : m_Archives[static_cast<std::size_t>(disc)]) {
+      registered.archives[static_cast<std::size_t>(disc)][archive] = entry.m_Installed;
     }
-    next();
   }
-  while (more && ScanStatement(line, "AddFile", entry, number, flag)) {
-    if (!AddFileLocked(entry.c_str(), static_cast<std::uint8_t>(number), flag != 0)) {
-      return false;
-    }
-    next();
-  }
-  if (more && StatementsFrom(line, !piece, file.get()) > 0) {
-    SayWhereTheReadingStopped(name, lineNumber, line, piece);
-  }
-  return true;
+  return registered;
 }
 
 bool CFileManager::AddBigFile(const char* name, std::uint8_t disc, std::uint8_t installed) {
@@ -487,7 +387,7 @@ bool CFileManager::AddBigFile(const char* name, std::uint8_t disc, std::uint8_t 
 }
 
 bool CFileManager::AddBigFileLocked(const char* name, std::uint8_t disc, std::uint8_t installed) {
-  if (name == nullptr || disc >= kDiscCount) return false;
+  if (name == nullptr || DiscRefusal(disc) != nullptr) return false;
   ArchiveEntry& entry = m_Archives[disc][name];
   entry.m_Installed = installed;
   entry.m_Archive.reset();
@@ -500,10 +400,7 @@ bool CFileManager::AddFile(const char* name, std::uint8_t location, std::uint8_t
 }
 
 bool CFileManager::AddFileLocked(const char* name, std::uint8_t location, std::uint8_t inArchive) {
-  if (name == nullptr) return false;
-  if (location >= kDiscCount && location != kPatchLocation && location != kLooseLocation) {
-    return false;
-  }
+  if (name == nullptr || LocationRefusal(location) != nullptr) return false;
   auto [it, added] = m_Files.try_emplace(UpperCase(name, false));
   FileEntry& entry = it->second;
   if (added) {
@@ -751,6 +648,7 @@ void CFileManager::Reset() {
   std::lock_guard lock(m_Locks->m_Table);
   for (std::string& folder : m_DiscFolders) folder.clear();
   m_Files.clear();
+  m_DescriptionProblems.clear();
   for (ArchiveTable& table : m_Archives) table.clear();
   m_PatchArchive.reset();
 }

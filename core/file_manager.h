@@ -41,6 +41,7 @@ class CFileManager {
   struct FileEntry {
     std::uint8_t m_InArchive = 0;
     std::vector<std::uint8_t> m_Locations;  // in the order the description gave them
+    bool operator==(const FileEntry&) const = default;
   };
   struct ArchiveEntry {
     std::uint8_t m_Installed = 0;
@@ -73,13 +74,29 @@ class CFileManager {
   int SetDiscDrive(int disc, std::string_view folder);
 
   // Takes the installed engine's development flag; in development mode nothing is read. Otherwise
-  // reads the install description `name` (a loose file in the four folders under the root),
-  // handing its game version to the engine. False when it cannot be read, when a statement is
-  // refused (an archive on a disc above 2, a file at an unknown location), or when a description
-  // was already read. Nothing is logged here: the caller says what failed.
+  // reads the install description `name` (a loose file in the four folders under the root,
+  // read as install_description.h says), handing its game version to the engine. False when it
+  // cannot be read, when a statement is refused (an archive on a disc above 2, a file at an
+  // unknown location), or when a description was already read. Nothing is logged here: what the
+  // reading lost or refused is kept, one line each naming the description and the line, for the
+  // caller to say (DescriptionProblems).
   bool Init(const char* name);
   bool AddBigFile(const char* name, std::uint8_t disc, std::uint8_t installed);
   bool AddFile(const char* name, std::uint8_t location, std::uint8_t inArchive);
+  // Why AddBigFile refuses a disc (one above 2), or AddFile a location (one neither a disc, the
+  // patch archive nor loose); null for one it takes.
+  static const char* DiscRefusal(std::uint8_t disc);
+  static const char* LocationRefusal(std::uint8_t location);
+  // What the last reading of the install description lost or refused, one line each.
+  std::vector<std::string> DescriptionProblems() const;
+  // What the statements registered: the data files, and each disc's archives with their
+  // installed flag.
+  struct Registration {
+    std::map<std::string, FileEntry> files;
+    std::array<std::map<std::string, std::uint8_t>, kDiscCount> archives;
+    bool operator==(const Registration&) const = default;
+  };
+  Registration Registered() const;
 
   // Opens a data file. The handle number is taken even when the open fails (numbers count up
   // from 1 and are not reused until Reset). The mode is fopen's for loose files, which must be
@@ -160,6 +177,7 @@ class CFileManager {
   // The description's tables, the archives and the discs: under the table lock, taken by every
   // open, so that a reader thread may open files too.
   std::map<std::string, FileEntry> m_Files;
+  std::vector<std::string> m_DescriptionProblems;
   std::array<ArchiveTable, kDiscCount> m_Archives;
   std::shared_ptr<CBigFile> m_PatchArchive;
   std::array<std::string, kDiscCount> m_DiscFolders;
