@@ -317,11 +317,13 @@ bool CBigFile::LoadTree() {
   return true;
 }
 
-// An entry's stream ends where the next entry's data starts (the nearest greater start in the
-// archive), or at the file's end: a listed size is a claim that this stream must bear out, a
-// stored entry's by its bytes, a compressed entry's by what they can decode to. The data that
-// follows belongs to another entry and bears out nothing. A claim that fails refuses its entry
-// when it is opened; the archive and its other entries serve as before.
+// A plain entry is its listed bytes from its start, as they are, whatever other entries' data
+// lies among them (a packer that stores equal bytes once lists entries inside others): the file's
+// bytes bear it out. A compressed entry's stream ends where the next entry's data starts (the
+// nearest greater start in the archive), or at the file's end: its listed size is a claim that
+// what this stream decodes to must bear out, and the data that follows belongs to another entry.
+// A claim that fails refuses its entry when it is opened; the archive and its other entries serve
+// as before.
 void CBigFile::CheckStreams() {
   auto startOf = [&](const BigFileRecord& record) {
     return std::int64_t{m_DataBase} + record.offset;
@@ -334,13 +336,15 @@ void CBigFile::CheckStreams() {
   std::sort(starts.begin(), starts.end());
   ForEachRecord(*m_Root, [&](BigFileRecord& record) {
     const std::int64_t start = startOf(record);
+    if (record.compressed == 0) {
+      record.streamEnd = m_FileSize;
+      record.borne = inFile(start) && record.size >= 0 && record.size <= m_FileSize - start;
+      return;
+    }
     const auto next = std::upper_bound(starts.begin(), starts.end(), start);
     record.streamEnd = next == starts.end() ? m_FileSize : *next;
-    const std::int64_t bytes = record.streamEnd - start;
-    const std::int64_t holds = record.compressed != 0 ? LzssLargestDecodedSize(bytes) : bytes;
-    const std::int64_t head = record.compressed != 0 ? kLzssHeadSize : 0;
-    record.borne =
-        inFile(start) && start + head <= m_FileSize && record.size >= 0 && record.size <= holds;
+    record.borne = inFile(start) && start + kLzssHeadSize <= m_FileSize && record.size >= 0 &&
+                   record.size <= LzssLargestDecodedSize(record.streamEnd - start);
   });
 }
 
@@ -587,10 +591,11 @@ int CBigFile::Read(int handle, void* buffer, std::uint32_t count, std::uint32_t*
       h->endFlag = true;
       if (!h->endSaid) {
         h->endSaid = true;
-        WriteLog("BigFile: entry %s of %s ends after %lld of its %d bytes: its stored stream "
-                 "holds no more\n",
-                 h->name.c_str(), m_Path.c_str(),
-                 static_cast<long long>(h->position - h->start), h->record.size);
+        WriteLog(
+            "BigFile: entry %s of %s ends after %lld of its %d bytes: its stored stream "
+            "holds no more\n",
+            h->name.c_str(), m_Path.c_str(), static_cast<long long>(h->position - h->start),
+            h->record.size);
       }
       Fail(kBigFileDecoderFailed, 0);
       return 0;

@@ -646,7 +646,13 @@ TEST_F(BigFileOneDamagedEntry, EveryGoodEntryReadsAndTheDamagedOneFailsWithItsCo
     BigFileError error;
   };
   const Case cases[] = {
-      {"stored, listed past its bytes", Build(plain, false, 189), {kBigFileReadFailed, 0}},
+      {"stored, listed one byte past the file's end",
+       Build(plain, false, 188,
+             [](std::string& bytes, std::size_t record) {
+               const std::int64_t start = LoadI32(bytes, 28) + LoadI32(bytes, record + 8);
+               StoreI32(&bytes, record, static_cast<std::int32_t>(bytes.size() - start + 1));
+             }),
+       {kBigFileReadFailed, 0}},
       {"stored, a negative size", Build(plain, false, -1), {kBigFileReadFailed, 0}},
       {"stored, data past the file's end",
        Build(plain, false, 188, offset(0x7ff00000)),
@@ -1235,7 +1241,8 @@ TEST(BigFileListedSize, AnEntrysStreamEndsWhereTheNextEntrysDataStarts) {
       {"compressed, listed at 140 MB", FollowedBy(level, true, 140000000), false},
       {"compressed, past its own stream's bound", FollowedBy(level, true, bound + 1), false},
       {"compressed, at its own stream's bound", FollowedBy(level, true, bound), true},
-      {"stored, listed into the next entry", FollowedBy(std::string(188, 'l'), false, 189), false},
+      // Its bytes are in the file: the next entry's first is its last, as its offset reads.
+      {"stored, listed into the next entry", FollowedBy(std::string(188, 'l'), false, 189), true},
       {"stored, listed at its bytes", FollowedBy(std::string(188, 'l'), false, 188), true},
       {"an empty entry where the next one starts", sameStart.Build(), true},
       {"the last entry runs to the file's end", last.Build(), true},
@@ -1258,6 +1265,84 @@ TEST(BigFileListedSize, AnEntrysStreamEndsWhereTheNextEntrysDataStarts) {
     ASSERT_EQ(archive.Open("b.bin", &handle, kBigFileBinaryMode), 1) << c.name;
     EXPECT_GT(archive.GetSize(handle), 0) << c.name;
   }
+}
+
+// Entries that share bytes, as a packer that stores equal bytes once lists them: each is read at
+// its own offset from the data base, however many entries start among its bytes, and gives the
+// file's bytes there (a plain one) or what its stream decodes to (a compressed one). Only bytes
+// the file does not hold refuse an entry.
+TEST(BigFileSharedBytes, EveryEntryReadsItsBytesWhereverOthersLie) {
+  const std::string whole = Pixels(2000, 11);  // 4000 bytes
+  const std::string packedData = kScript.substr(0, 3000);
+  CBigFileWriter writer;
+  ASSERT_TRUE(writer.AddFile("whole.bin", whole, false));
+  ASSERT_TRUE(writer.AddFile("x/packed.bin", packedData, true));
+  const auto size = static_cast<std::int32_t>(whole.size());
+  struct Shared {
+    const char* path;
+    const char* of;
+    std::int64_t skip;
+    std::int32_t listed;
+    bool compressed;
+  };
+  const std::string packed = LzssCompress(packedData);
+  const auto packedSize = static_cast<std::int32_t>(packed.size());
+  const Shared shared[] = {
+      {"head.bin", "whole.bin", 0, 100, false},
+      {"middle.bin", "whole.bin", 1000, 500, false},
+      {"tail.bin", "whole.bin", size - 100, 100, false},
+      {"same.bin", "whole.bin", 0, size, false},
+      {"empty.bin", "whole.bin", size, 0, false},
+      // Across the compressed entry's stream, which a plain entry reads as it is stored.
+      {"span.bin", "whole.bin", 3000, 1000 + packedSize, false},
+      {"y/again.bin", "x/packed.bin", 0, static_cast<std::int32_t>(packedData.size()), true},
+  };
+  for (const Shared& entry : shared) {
+    ASSERT_TRUE(
+        writer.AddSharedEntry(entry.path, entry.of, entry.skip, entry.listed, entry.compressed))
+        << entry.path;
+  }
+  // One byte past the file's end: the one entry refused.
+  ASSERT_TRUE(writer.AddSharedEntry("past.bin", "whole.bin", 3000, 1001 + packedSize, false));
+  const std::string bytes = writer.Build();
+  TempDir dir;
+  CBigFile archive;
+  archive.Init(kBigFileLibraryVersion);
+  ASSERT_EQ(archive.OpenArchive(dir.Write("shared.bf", bytes).c_str(), 0), 1);
+  const std::size_t wholeAt = bytes.find(whole);
+  ASSERT_NE(wholeAt, std::string::npos);
+  ASSERT_EQ(bytes.size(), wholeAt + whole.size() + packed.size());
+  auto expected = [&](const Shared& entry) {
+    if (entry.compressed) return packedData;
+    return bytes.substr(wholeAt + static_cast<std::size_t>(entry.skip),
+                        static_cast<std::size_t>(entry.listed));
+  };
+  std::vector<Shared> all(std::begin(shared), std::end(shared));
+  all.push_back({"whole.bin", "whole.bin", 0, size, false});
+  all.push_back(
+      {"x/packed.bin", "x/packed.bin", 0, static_cast<std::int32_t>(packedData.size()), true});
+  for (const Shared& entry : all) {
+    SCOPED_TRACE(entry.path);
+    int handle = 0;
+    ASSERT_EQ(archive.Open(entry.path, &handle, kBigFileBinaryMode), 1);
+    std::string read(static_cast<std::size_t>(entry.listed) + 10, '\0');
+    std::uint32_t got = 0;
+    EXPECT_EQ(archive.Read(handle, read.data(), static_cast<std::uint32_t>(read.size()), &got), 1);
+    read.resize(got);
+    EXPECT_EQ(read, expected(entry));
+    EXPECT_EQ(archive.IsEof(handle), 1);
+    // A seek back and a read in small steps give the same bytes.
+    ASSERT_EQ(archive.Seek(handle, 0, 0), 1);
+    std::string again;
+    for (char step[7]; archive.Read(handle, step, sizeof step, &got) == 1 && got > 0;) {
+      again.append(step, got);
+    }
+    EXPECT_EQ(again, expected(entry));
+    archive.Close(handle);
+  }
+  int handle = -1;
+  EXPECT_EQ(archive.Open("past.bin", &handle, kBigFileBinaryMode), 0);
+  EXPECT_EQ(archive.LastError().code, kBigFileReadFailed);
 }
 
 TEST(BigFileMalformedTree, NestedDirectoriesHoldNoMoreThanTheirListingGives) {
