@@ -11,7 +11,9 @@
 // the next entry's data or to the file's end. A listed size that the file cannot give (a plain
 // entry's bytes past the file's end, data before its start, a compressed stream too short to
 // decode to it) refuses that entry when it is opened (-5110, or -5570 for a compressed one); the
-// archive and its other entries serve as before.
+// archive and its other entries serve as before. The log says each such entry once, and each
+// handle whose entry ends before its listed size as it is read, one line naming the entry and the
+// archive.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 class CCompressedEntry;
@@ -152,6 +155,8 @@ class CBigFile {
   BigFileHandle* Slot(int handle);
   void ReleaseSlot(int handle);
   int ReadDirect(BigFileHandle& h, void* buffer, std::uint32_t count, std::uint32_t* delivered);
+  void SayShortEnd(BigFileHandle& h);
+  void SayRefused(const BigFileEntry& entry, const char* path);
   void Fail(std::int32_t code, std::int32_t detail) { m_LastError = {code, detail}; }
   void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
@@ -181,4 +186,6 @@ class CBigFile {
   std::int32_t m_StreamMode = kBigFileBinaryMode;
   int m_SlotCount;
   std::vector<std::unique_ptr<BigFileHandle>> m_Slots;
+  // The entries refused and said so, each said once while the archive stays open.
+  std::unordered_set<const BigFileEntry*> m_Refused;
 };

@@ -979,6 +979,132 @@ TEST_F(BigFileCutStreamTest, EveryCutOfAnEntrysStreamDeliversItsOwnBytesOrEndsSh
   }
 }
 
+// Whatever damages an entry, and however much of the archive is cut, the damaged entry is said in
+// one line naming it and the archive (refused at its open, or ending short as it is read), and
+// every good entry opens and reads whole without a word. A small archive: plain and compressed
+// entries at the root and in a folder, a plain one last.
+class BigFileDamageTest : public BigFileWarningTest {
+ protected:
+  struct Entry {
+    const char* path;
+    std::string data;
+    bool compressed;
+  };
+  const std::vector<Entry> m_Entries = {
+      {"a.txt", std::string(40, 'a'), false},    {"b.bin", Pixels(300, 21), true},
+      {"dir/c.raw", Pixels(150, 22), false},     {"dir/d.scp", kScript.substr(0, 2000), true},
+      {"z.txt", "the last entry, plain", false},
+  };
+  std::string Build() const {
+    CBigFileWriter writer;
+    for (const Entry& e : m_Entries) EXPECT_TRUE(writer.AddFile(e.path, e.data, e.compressed));
+    return writer.Build();
+  }
+  // Where the record of `path`'s file name starts in the archive.
+  static std::size_t RecordOf(const std::string& bytes, std::string_view path) {
+    const std::string_view name = path.substr(path.rfind('/') + 1);
+    return bytes.find(name) + name.size() + 4;
+  }
+  // Opens each entry once and reads it whole; the damaged ones are said once each, by name, and
+  // the others read their data without a word. Answers the entries that were not whole.
+  std::vector<std::string> ExpectGoodEntriesAndOneLineForEachDamagedOne(const std::string& path) {
+    CBigFile archive;
+    archive.Init(kBigFileLibraryVersion);
+    EXPECT_EQ(archive.OpenArchive(path.c_str(), 0), 1);
+    m_Log.clear();
+    std::vector<std::string> damaged;
+    for (const Entry& e : m_Entries) {
+      SCOPED_TRACE(e.path);
+      int handle = 0;
+      std::string read;
+      const bool opened = archive.Open(e.path, &handle, kBigFileBinaryMode) == 1;
+      if (!opened) {
+        EXPECT_EQ(archive.LastError().code,
+                  e.compressed ? kBigFileDecoderFailed : kBigFileReadFailed);
+      } else {
+        char step[97];
+        for (std::uint32_t got = 0;
+             archive.Read(handle, step, sizeof step, &got) == 1 && got > 0;) {
+          read.append(step, got);
+        }
+        archive.Close(handle);
+        EXPECT_TRUE(e.data.compare(0, read.size(), read) == 0) << "bytes not the entry's";
+      }
+      const std::string said = "BigFile: entry " + std::string(e.path) + " of " + path +
+                               (opened ? " ends after " : " cannot be read: ");
+      const std::string& log = m_Log.text();
+      const std::size_t at = log.find(said);
+      if (opened && read == e.data) {
+        EXPECT_EQ(log.find(std::string(" ") + e.path + " "), std::string::npos) << log;
+        continue;
+      }
+      damaged.push_back(e.path);
+      EXPECT_NE(at, std::string::npos) << log;
+      EXPECT_EQ(at, log.rfind("BigFile: entry " + std::string(e.path) + " ")) << log;
+      if (!opened) {
+        // Refused again without a second line.
+        EXPECT_EQ(archive.Open(e.path, &handle, kBigFileBinaryMode), 0);
+        EXPECT_EQ(at, m_Log.text().rfind("BigFile: entry " + std::string(e.path) + " "));
+      }
+    }
+    EXPECT_EQ(static_cast<std::size_t>(std::count(m_Log.text().begin(), m_Log.text().end(), '\n')),
+              damaged.size())
+        << m_Log.text();
+    return damaged;
+  }
+};
+
+TEST_F(BigFileDamageTest, EachDamagedEntryIsSaidWithItsArchiveAndTheGoodOnesServe) {
+  const std::string good = Build();
+  auto field = [&](const char* path, std::size_t at, std::int64_t value) {
+    std::string bytes = good;
+    StoreI32(&bytes, RecordOf(bytes, path) + at, static_cast<std::int32_t>(value));
+    return bytes;
+  };
+  // The folder's entries lie before "z.txt": "dir/d.scp"'s stream ends where it starts.
+  const std::int64_t dStream =
+      LoadI32(good, RecordOf(good, "z.txt") + 8) - LoadI32(good, RecordOf(good, "dir/d.scp") + 8);
+  const auto bound = static_cast<std::int32_t>(LzssLargestDecodedSize(dStream));
+  const std::int64_t zStart = LoadI32(good, 28) + LoadI32(good, RecordOf(good, "z.txt") + 8);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* damaged;
+  };
+  const Case cases[] = {
+      {"compressed, listed past what its stream decodes to", field("dir/d.scp", 0, bound + 1),
+       "dir/d.scp"},
+      {"compressed, its stream too short for its listed size", field("b.bin", 0, 650), "b.bin"},
+      {"plain, past the end", field("a.txt", 8, 0x7ff00000), "a.txt"},
+      {"compressed, past the end", field("b.bin", 8, 0x7ff00000), "b.bin"},
+      {"plain, before the start", field("dir/c.raw", 8, -0x100000), "dir/c.raw"},
+      {"plain, size -1", field("a.txt", 0, -1), "a.txt"},
+      {"compressed, size -1", field("dir/d.scp", 0, -1), "dir/d.scp"},
+      {"plain, size 2^31-1", field("dir/c.raw", 0, 0x7fffffff), "dir/c.raw"},
+      {"compressed, size 2^31-1", field("b.bin", 0, 0x7fffffff), "b.bin"},
+      {"plain, one byte past the end",
+       field("z.txt", 0, static_cast<std::int64_t>(good.size()) - zStart + 1), "z.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> damaged =
+        ExpectGoodEntriesAndOneLineForEachDamagedOne(m_Dir.Write("damaged.bf", c.bytes).string());
+    EXPECT_EQ(damaged, std::vector<std::string>{c.damaged});
+  }
+  // Every cut of the archive's data: what lies before the cut serves, what it reaches is said.
+  const auto dataBase = static_cast<std::size_t>(LoadI32(good, 28));
+  std::size_t saidEver = 0;
+  for (std::size_t cut = dataBase; cut <= good.size(); ++cut) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    const std::vector<std::string> damaged = ExpectGoodEntriesAndOneLineForEachDamagedOne(
+        m_Dir.Write("cut.bf", good.substr(0, cut)).string());
+    saidEver += damaged.size();
+    if (cut == good.size()) EXPECT_TRUE(damaged.empty());
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(saidEver, 0u);
+}
+
 TEST(BigFileMalformedTree, StoredStreamCutShortFailsWithoutInventingBytes) {
   // A compressed entry may hold its bytes as they are under a negative head; when the archive
   // file ends inside them, what lies past the end must not come out as zeros.
