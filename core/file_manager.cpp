@@ -47,11 +47,14 @@ std::string WithBackslash(std::string text) {
   return text;
 }
 
-std::shared_ptr<CBigFile> OpenArchiveFile(const std::string& dataPath) {
+// The archive named `name` in the folder `folder`; null when the name leaves the folder or no
+// archive opens there.
+std::shared_ptr<CBigFile> OpenArchiveFile(const std::string& folder, const std::string& name) {
+  const std::optional<std::filesystem::path> real = platform::ResolveDataName(folder, name);
+  if (!real) return nullptr;
   auto archive = std::make_shared<CBigFile>(kArchiveSlots);
   archive->Init(kBigFileLibraryVersion);
-  const std::filesystem::path real = platform::ResolveDataPath(dataPath);
-  if (archive->OpenArchive(real.c_str(), 0) == 0) return nullptr;
+  if (archive->OpenArchive(real->c_str(), 0) == 0) return nullptr;
   return archive;
 }
 
@@ -96,27 +99,26 @@ struct CFileManager::HandleRecord {
     if (m_Archive && m_ArchiveHandle > 0) m_Archive->Close(m_ArchiveHandle);
   }
 
-  // A loose file under the data path `path`; false when none opens there. Only a regular file
-  // is a data file: a folder, a FIFO or a link of the name is passed over as a name that holds
-  // nothing, and never waited on.
-  bool OpenLoose(const std::string& path, const char* mode) {
+  // A loose file at `path`; false when none opens there. Only a regular file is a data file: a
+  // folder, a FIFO or a link of the name is passed over as a name that holds nothing, and never
+  // waited on.
+  bool OpenLoose(const std::filesystem::path& path, const char* mode) {
     if (mode[0] == 'r' && std::strchr(mode, '+') == nullptr) {
-      m_Descriptor = platform::OpenRegular(platform::ResolveDataPath(path), O_RDONLY);
+      m_Descriptor = platform::OpenRegular(path, O_RDONLY);
       if (m_Descriptor >= 0 && AskSize()) return true;
       if (m_Descriptor >= 0) ::close(m_Descriptor);
       m_Descriptor = -1;
       return false;
     }
     if (mode[0] != 'w') {
-      m_File = platform::OpenDataFile(path, mode);
+      m_File = platform::OpenRegularFile(path, mode);
       return m_File != nullptr;
     }
     // A "+" mode reads back what it wrote before the close puts it in place.
     const auto access = std::strchr(mode, '+') != nullptr ? platform::PartialAccess::kReadWrite
                                                           : platform::PartialAccess::kWrite;
     auto written = std::make_unique<platform::PartialFile>();
-    if (!written->Create(platform::ResolveDataPath(path), platform::kPartialSuffix, access))
-      return false;
+    if (!written->Create(path, platform::kPartialSuffix, access)) return false;
     m_File = written->File();
     m_Written = std::move(written);
     return true;
@@ -314,7 +316,9 @@ bool CFileManager::SearchFolders(const std::string& base, const char* name,
   const std::string common = base + "CMN\\";
   for (const std::string& folder :
        {language + GetSetFolder(), language + "CMN\\", common + GetSetFolder(), common + "CMN\\"}) {
-    if (loose(folder + name)) return true;
+    // A name that climbs out of the folder names nothing in it.
+    const std::optional<std::filesystem::path> real = platform::ResolveDataName(folder, name);
+    if (real && loose(*real)) return true;
   }
   return false;
 }
@@ -329,8 +333,8 @@ bool CFileManager::Init(const char* name) {
 
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, &std::fclose);
   std::filesystem::path found;
-  SearchFolders(m_Root, name, [&](const std::string& path) {
-    found = platform::ResolveDataPath(path);
+  SearchFolders(m_Root, name, [&](const std::filesystem::path& path) {
+    found = path;
     file.reset(platform::OpenRegularFile(found, "rt"));
     return file != nullptr;
   });
@@ -432,7 +436,7 @@ std::uint8_t CFileManager::ChooseLocation(const FileEntry& entry) const {
 
 std::shared_ptr<CBigFile> CFileManager::PatchArchive() {
   if (!m_PatchArchive) {
-    m_PatchArchive = OpenArchiveFile(m_Root + "LOC\\" + GetLanguageFolder() + "patch.bf");
+    m_PatchArchive = OpenArchiveFile(m_Root + "LOC\\" + GetLanguageFolder(), "patch.bf");
   }
   return m_PatchArchive;
 }
@@ -463,17 +467,16 @@ bool CFileManager::Locate(const char* name, bool slashes, LooseAttempt loose, En
     const auto it = table.find(archiveName);
     if (it == table.end()) continue;
     ArchiveEntry& archive = it->second;
-    std::string path;
+    std::string folder;
     if (archive.m_Installed != 0) {
-      path = m_Root + kDiscFolders[location] + archiveName;
+      folder = m_Root + kDiscFolders[location];
     } else {
-      const std::string disc = DiscPath(location);
-      if (disc.empty()) return false;
-      path = disc + archiveName;
+      folder = DiscPath(location);
+      if (folder.empty()) return false;
     }
     if (!archive.m_Archive) {
       // The open fails at once; its caller says what it could not open.
-      archive.m_Archive = OpenArchiveFile(path);
+      archive.m_Archive = OpenArchiveFile(folder, archiveName);
       if (!archive.m_Archive) return false;
     }
     if (entry(archive.m_Archive, entryName)) return true;
@@ -499,7 +502,7 @@ bool CFileManager::Open(std::uint32_t& handle, const char* name, const char* mod
   handle = TakeHandle();
   // Registered only once something opened: a failed open leaves no record behind.
   auto record = std::make_shared<HandleRecord>();
-  auto loose = [&](const std::string& path) { return record->OpenLoose(path, mode); };
+  auto loose = [&](const std::filesystem::path& path) { return record->OpenLoose(path, mode); };
   auto entry = [&](const std::shared_ptr<CBigFile>& archive, const std::string& entryName) {
     return record->OpenEntry(archive, entryName);
   };
@@ -596,8 +599,7 @@ void CFileManager::Close(std::uint32_t handle) {
 
 bool CFileManager::FindFile(std::string& path, const char* name) {
   if (name == nullptr) return false;
-  auto probe = [&](const std::string& dataPath) {
-    const std::filesystem::path real = platform::ResolveDataPath(dataPath);
+  auto probe = [&](const std::filesystem::path& real) {
     path = real.string();
     std::FILE* file = platform::OpenRegularFile(real, "r");
     if (file == nullptr) return false;
@@ -618,8 +620,8 @@ bool CFileManager::FindFile(std::string& path, const char* name) {
 std::unique_ptr<std::istream> CFileManager::OpenStream(const char* name, std::ios::openmode mode) {
   if (name == nullptr) return nullptr;
   std::unique_ptr<std::istream> stream;
-  auto loose = [&](const std::string& dataPath) {
-    stream = platform::OpenRegularStream(platform::ResolveDataPath(dataPath), mode);
+  auto loose = [&](const std::filesystem::path& real) {
+    stream = platform::OpenRegularStream(real, mode);
     return stream != nullptr;
   };
   auto entry = [&](const std::shared_ptr<CBigFile>& archive, const std::string& entryName) {

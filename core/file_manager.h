@@ -11,7 +11,10 @@
 // P_s.bf, P_cmn.bf, cmn_s.bf, cmn_cmn.bf; installed ones under R cdN\, the others on the disc.
 // The patch archive is R LOC\L patch.bf.
 //
-// Every path goes through the platform's data-path service, so '\' and any case work on disk.
+// Every path goes through the platform's data-path service, so '\' and any case work on disk,
+// and a name stays inside the folder it is looked for in: one that climbs out of it by ".."
+// ("..\..\etc\hostname") names no file, wherever it comes from (a caller, a script, the install
+// description's file and archive names).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -148,12 +151,12 @@ class CFileManager {
   using RecordPtr = std::shared_ptr<HandleRecord>;
   using ArchiveTable = std::map<std::string, ArchiveEntry>;
 
-  // Hands each place that may hold the installed data file `name` to `loose` (a data path) or
+  // Hands each place that may hold the installed data file `name` to `loose` (a real path) or
   // `entry` (an archive), in search order, until one answers true. `slashes` also matches a name
   // written with '/'.
   template <class LooseAttempt, class EntryAttempt>
   bool Locate(const char* name, bool slashes, LooseAttempt loose, EntryAttempt entry);
-  // `loose` on `base` + each loose-file folder + `name`, in search order.
+  // `loose` on `name` under `base` + each loose-file folder, in search order (ResolveDataName).
   template <class LooseAttempt>
   bool SearchFolders(const std::string& base, const char* name, LooseAttempt loose) const;
   bool AddBigFileLocked(const char* name, std::uint8_t disc, std::uint8_t installed);
