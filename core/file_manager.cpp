@@ -72,10 +72,10 @@ struct CFileManager::HandleRecord {
   std::unique_ptr<platform::PartialFile> m_Written;
 
   // A handle that only reads (a loose file opened for reading alone, an archive entry) reads
-  // through a buffer of its own: a small read, a move within what was read, the position and the
-  // size cost no system call, and the file is read in reads of the buffer's size. A loose file's
-  // size is asked at the open and again where it matters, when a read reaches it or a seek counts
-  // from it, so that bytes appended later are read.
+  // through a buffer of its own: a small read, a move within what was read and the position cost
+  // no system call, and the file is read in reads of the buffer's size. A loose file's size is
+  // asked at the open, at each GetSize (its size as it stands), and when a read reaches the size
+  // last asked or a seek counts from the end, so that bytes appended later are read.
   std::mutex m_Lock;  // the sound refill may read a handle another thread moves
   std::int64_t m_Size = 0;
   std::int64_t m_Position = 0;
@@ -210,6 +210,8 @@ struct CFileManager::HandleRecord {
   }
   std::int32_t Size() {
     std::lock_guard lock(m_Lock);
+    // A loose file's as it stands now, which another program may have changed.
+    if (!m_Archive) AskSize();
     return static_cast<std::int32_t>(
         std::min<std::int64_t>(m_Size, std::numeric_limits<std::int32_t>::max()));
   }

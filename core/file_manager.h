@@ -108,13 +108,13 @@ class CFileManager {
   // place whole when the handle is closed. Archive entries are read as bytes whatever the mode.
   //
   // A handle that only reads (a loose file opened by "r" or "rb", any archive entry) reads in
-  // reads of 64 KB into a buffer of its own, so that a small read, a seek within what was read,
-  // the position and the size cost no system call. Its size is asked once, at the open, and it
-  // reads the file as long as it was then: bytes another program appends later are not read, a
-  // file cut after the open ends where it is cut, and bytes changed in place are read as they
-  // stand when their part of the file is read (what the buffer holds keeps what was read). The
-  // game's own writers put a new file in place whole, so a handle open on the old one reads the
-  // old one to its end.
+  // reads of 64 KB into a buffer of its own, so that a small read, a seek within what was read
+  // and the position cost no system call. A loose file's size is asked at each GetSize, and again
+  // when a read reaches the size last asked or a seek counts from the end: bytes another program
+  // appends later are read, a file cut after the open ends where it is cut, and bytes changed in
+  // place are read as they stand when their part of the file is read (what the buffer holds keeps
+  // what was read). The game's own writers put a new file in place whole, so a handle open on the
+  // old one reads the old one to its end.
   bool Open(std::uint32_t& handle, const char* name, const char* mode);
   // Bytes delivered; 0 for an unknown handle, a null buffer or a count of 0. A read that
   // delivers fewer bytes than asked sets the end (IsEof) until the next seek.
