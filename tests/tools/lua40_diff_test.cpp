@@ -1,0 +1,299 @@
+// The differential runs' own soundness: the table of known differences rests on README and
+// excuses only what its rows name, a difference planted in one side is found, cut down and
+// reported with both answers, and the generator writes 4.0 that reads, the same for a seed on
+// every run, and nothing the table withholds. The real 4.0 is never needed here: both sides are
+// our layer, one of them with a fault planted in its answers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "tools/lua40_diff/campaign.h"
+#include "tools/lua40_diff/compare.h"
+#include "tools/lua40_diff/generator.h"
+#include "tools/lua40_diff/known_differences.h"
+#include "tools/lua40_diff/reduce.h"
+#include "tools/lua40_diff/runners.h"
+
+namespace {
+
+using namespace lua40diff;
+namespace fs = std::filesystem;
+
+std::string Readme() {
+  std::ifstream in(QZR_README, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+const std::string kSelf = (fs::path(QZR_TOOL_DIR) / "lua40_diff").string();
+
+bool Never(const FirstDifference&) { return false; }
+bool Always(const FirstDifference&) { return true; }
+std::string Same(const std::string& line) { return line; }
+
+// --- the table
+// ------------------------------------------------------------------------------------
+
+TEST(KnownDifferences, EveryRowRestsOnWhatItNames) {
+  const std::vector<std::string> problems = CheckRows(KnownDifferences(), Readme());
+  EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+TEST(KnownDifferences, RefusesARowThatRestsOnNothingReadmeSays) {
+  struct Case {
+    const char* what;
+    KnownDifference row;
+    const char* refusal;  // a part of the problem's text; null: the row is sound
+  };
+  const Case cases[] = {
+      {"a phrase README does not hold",
+       {"x", Basis::kReadme, "tables come out in any order we like", Construct::kHashedWalkInOrder},
+       "holds no bullet"},
+      {"no phrase", {"x", Basis::kReadme, "", Construct::kHashedWalkInOrder}, "holds no bullet"},
+      {"a phrase of README outside what it does not do",
+       {"x", Basis::kReadme, "Run every test: installs the packages", Construct::kNanKey},
+       "holds no bullet"},
+      {"a phrase of a bullet, wrapped elsewhere than README wraps it",
+       {"x", Basis::kReadme, "A table is not\n written   at NaN", Construct::kNanKey},
+       nullptr},
+      {"a host's difference that excuses",
+       {"x", Basis::kHost, "the allocator", Construct::kNone, nullptr, Construct::kNone, Always},
+       "only be withheld or masked"},
+      {"a host's difference that masks",
+       {"x", Basis::kHost, "the allocator", Construct::kNone, Same},
+       nullptr},
+      {"a difference being fixed that names no branch",
+       {"x", Basis::kBeingFixed, "someone fixes it", Construct::kNone, nullptr, Construct::kNone,
+        Always},
+       "names its branch"},
+      {"a row that does nothing",
+       {"x", Basis::kReadme, "A table is not written at NaN"},
+       "one of them"},
+      {"a row that withholds and excuses",
+       {"x", Basis::kReadme, "A table is not written at NaN", Construct::kNanKey, nullptr,
+        Construct::kNone, Never},
+       "one of them"},
+  };
+  const std::string readme = Readme();
+  for (const Case& c : cases) {
+    const std::vector<std::string> problems = CheckRows({&c.row, 1}, readme);
+    if (c.refusal == nullptr) {
+      EXPECT_TRUE(problems.empty()) << c.what << ": " << problems.front();
+      continue;
+    }
+    ASSERT_EQ(problems.size(), 1u) << c.what;
+    EXPECT_NE(problems[0].find(c.refusal), std::string::npos) << c.what << ": " << problems[0];
+  }
+}
+
+TEST(KnownDifferences, ExcuseOnlyTheDifferencesTheirRowsName) {
+  const KnownTable all(KnownDifferences(), true);
+  const KnownTable kept(KnownDifferences(), false);  // without the rows being fixed
+  struct Case {
+    const char* what;
+    FirstDifference difference;
+    const char* byAll;   // the row that excuses it with every row in force, or null
+    const char* byKept;  // the same without the rows being fixed
+  };
+  const Case cases[] = {
+      {"a value in a program without a key named twice", {0, "", "v\t1", "v\t2"}, nullptr, nullptr},
+      {"a value in a program with a key named twice",
+       {Bit(Construct::kDuplicateKey), "", "v\t1", "v\t2"},
+       "fixing-constructor-keys",
+       nullptr},
+      {"a concatenation naming its variable",
+       {0, "", "error: attempt to concat global `x' (a nil value)",
+        "error: attempt to concat a nil value"},
+       "messages-name-less",
+       "messages-name-less"},
+      {"a concatenation naming another type",
+       {0, "", "error: attempt to concat global `x' (a nil value)",
+        "error: attempt to concat a table value"},
+       nullptr,
+       nullptr},
+      {"an order naming its types the other way round",
+       {0, "", "error: attempt to compare table with number",
+        "error: attempt to compare number with table"},
+       "messages-name-less",
+       "messages-name-less"},
+      {"a traceback's line of a call over lines",
+       {0, "", "   3:  main of file `test' at line 3", "   3:  main of file `test' at line 1"},
+       "fixing-operation-lines",
+       nullptr},
+      {"a line hook's line at a for loop's head",
+       {Bit(Construct::kHook), "x = 1\nfor i = 1, 2 do\nend\n", "hook\t3", "hook\t2"},
+       "line-hook-for-line",
+       "line-hook-for-line"},
+      {"a line hook's line elsewhere, without the rows being fixed",
+       {Bit(Construct::kHook), "x = 1\ny = 2\nz = 3\n", "hook\t3", "hook\t2"},
+       "fixing-debug-at-hooks",
+       nullptr},
+      {"a table index refused at nil",
+       {0, "", "error: attempt to index field `n' (a number value)", "error: table index is nil"},
+       "nil-index-refused",
+       "nil-index-refused"},
+      {"4.0's message for next's key",
+       {0, "", "error: invalid key for `next'", "error: invalid key to 'next'"},
+       "fixing-next-message",
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    const KnownDifference* byAll = all.Excuse(c.difference);
+    const KnownDifference* byKept = kept.Excuse(c.difference);
+    EXPECT_EQ(byAll ? std::string(byAll->id) : "none", c.byAll ? c.byAll : "none") << c.what;
+    EXPECT_EQ(byKept ? std::string(byKept->id) : "none", c.byKept ? c.byKept : "none") << c.what;
+  }
+  EXPECT_EQ(all.Mask("t\ttable: 0x55d0a1b2c3d4\tuserdata(6): 0x7f00"),
+            "t\ttable: ADDR\tuserdata(6): ADDR");
+}
+
+// A difference a row keeps to its line leaves the lines after it compared.
+TEST(Compare, GoesOnPastALineOnlyItsRowExcuses) {
+  const KnownTable known(KnownDifferences(), false);
+  RunResult real{"a\nerror: attempt to concat global `x' (a nil value)\nb\nc\n"};
+  RunResult ours{"a\nerror: attempt to concat a nil value\nb\nd\n"};
+  Verdict v = Compare(known, "", 0, real, ours);
+  EXPECT_EQ(v.kind, Verdict::Kind::kDifferent);
+  EXPECT_EQ(v.line, 4);
+  EXPECT_EQ(v.signature, "c | d");
+  ASSERT_EQ(v.lineExcuses.size(), 1u);
+  EXPECT_STREQ(v.lineExcuses[0]->id, "messages-name-less");
+
+  ours.output = "a\nerror: attempt to concat a nil value\nb\nc\n";
+  EXPECT_EQ(Compare(known, "", 0, real, ours).kind, Verdict::Kind::kExcused);
+  ours.end = RunResult::End::kTimedOut;
+  v = Compare(known, "", 0, real, ours);
+  EXPECT_EQ(v.kind, Verdict::Kind::kDifferent);
+  EXPECT_EQ(v.first.ours, "<timed out>");
+}
+
+// --- the generator
+// --------------------------------------------------------------------------------
+
+TEST(Generator, ASeedNamesOneProgramAndSeedsApartDiffer) {
+  const KnownTable known(KnownDifferences(), true);
+  const std::string one = Render(GenerateProgram(7, known));
+  EXPECT_EQ(one, Render(GenerateProgram(7, known)));
+  EXPECT_NE(one, Render(GenerateProgram(8, known)));
+  EXPECT_NE(Render(GenerateProgram(8, known)), Render(GenerateProgram(9, known)));
+}
+
+// What a row withholds is never written while the row stands; without the table, it is.
+TEST(Generator, WritesWhatTheTableWithholdsOnlyWithoutTheRow) {
+  const KnownTable known(KnownDifferences(), true);
+  const KnownTable none(std::span<const KnownDifference>{}, true);
+  Constructs withheld = 0;
+  for (const KnownDifference& row : KnownDifferences()) {
+    if (row.withheld != Construct::kNone) withheld |= Bit(row.withheld);
+  }
+  ASSERT_NE(withheld, 0u);
+  Constructs written = 0, writtenFree = 0;
+  for (std::uint64_t seed = 1; seed <= 300; ++seed) {
+    written |= ConstructsOf(GenerateProgram(seed, known));
+    writtenFree |= ConstructsOf(GenerateProgram(seed, none));
+  }
+  EXPECT_EQ(written & withheld, 0u);
+  EXPECT_NE(writtenFree & withheld, 0u);
+}
+
+// Every program reads as 4.0 (our layer refuses what 4.0 refuses, with 4.0's words).
+TEST(Generator, WritesProgramsThatLoad) {
+  const KnownTable known(KnownDifferences(), true);
+  testsupport::TempDir scratch;
+  const Runner ours = OurRunner(kSelf, scratch.path().string(), 60);
+  for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+    const RunResult r = ours(Render(GenerateProgram(seed, known, 6)));
+    EXPECT_EQ(r.end, RunResult::End::kExited) << "seed " << seed;
+    EXPECT_EQ(r.output.find("last token read"), std::string::npos)
+        << "seed " << seed << ": " << r.output.substr(0, 300);
+  }
+}
+
+// --- cutting down
+// ---------------------------------------------------------------------------------
+
+TEST(Reduce, KeepsTheStatementAndTheExpressionThatShowTheDifference) {
+  Node program = Block({
+      Statement({Text("x = 1")}),
+      Statement({Text("if x then"),
+                 Block({Statement({Text("y = 2")}),
+                        Statement({Text("print("),
+                                   List({Expression({Text("1 + "),
+                                                     Expression({Text("strrep('a', 2)")}, {"nil"})},
+                                                    {"nil"}),
+                                         Expression({Text("'b'")}, {"nil"})}),
+                                   Text(")")})}),
+                 Text("end")}),
+      Statement({Text("z = 3")}),
+  });
+  program.parts[1].body = 1;
+  int tries = 0;
+  const Node cut = Reduce(
+      program, [](const Node& n) { return Render(n).find("strrep") != std::string::npos; }, {},
+      &tries);
+  EXPECT_EQ(Render(cut), "print(strrep('a', 2))\n");
+  EXPECT_GT(tries, 0);
+}
+
+// --- a planted difference
+// -------------------------------------------------------------------------
+
+// Our layer on both sides, one of them answering "nul" wherever nil was printed: the run finds
+// it, cuts it down to a few statements that print nil, and reports both answers.
+TEST(Campaign, FindsCutsDownAndReportsAPlantedDifference) {
+  testsupport::TempDir scratch;
+  const Runner real = OurRunner(kSelf, scratch.path().string(), 60);
+  const Runner planted = [&](const std::string& source) {
+    RunResult r = real(source);
+    for (std::size_t at = r.output.find("nil"); at != std::string::npos;
+         at = r.output.find("nil", at + 3)) {
+      r.output[at + 1] = 'u';
+    }
+    return r;
+  };
+  const KnownTable known(KnownDifferences(), true);
+  CampaignOptions options;
+  options.from = 1;
+  options.count = 40;
+  options.jobs = 4;
+  options.sections = 3;
+  options.stopAtFirst = true;
+  options.limits.tries = 300;
+  const CampaignResult result = RunCampaign(options, known, real, planted, nullptr);
+  ASSERT_GE(result.findings.size(), 1u);
+  const Finding& f = result.findings.begin()->second;
+  EXPECT_LE(f.lines, 3) << f.program;
+  EXPECT_NE(f.real.find("nil"), std::string::npos);
+  EXPECT_NE(f.ours.find("nul"), std::string::npos);
+  EXPECT_LT(f.verdict.signature.find("nil"), f.verdict.signature.find(" | "));
+  EXPECT_GT(f.verdict.signature.find("nul"), f.verdict.signature.find(" | "));
+  std::ostringstream report;
+  WriteReport(result, report);
+  EXPECT_NE(report.str().find("seed " + std::to_string(f.seed)), std::string::npos);
+  EXPECT_NE(report.str().find("-- 4.0 answers\n"), std::string::npos);
+  EXPECT_NE(report.str().find(f.program), std::string::npos) << report.str();
+
+  // A row that names the difference excuses it, and the run finds nothing.
+  std::vector<KnownDifference> rows(KnownDifferences().begin(), KnownDifferences().end());
+  rows.push_back({"planted", Basis::kBeingFixed, "h-test: nil answered as nul", Construct::kNone,
+                  nullptr, Construct::kNone,
+                  [](const FirstDifference& d) {
+                    return d.real.find("nil") != std::string::npos &&
+                           d.ours.find("nul") != std::string::npos;
+                  },
+                  true});
+  const KnownTable excused(rows, true);
+  options.stopAtFirst = false;
+  options.count = 6;
+  const CampaignResult quiet = RunCampaign(options, excused, real, planted, nullptr);
+  EXPECT_TRUE(quiet.findings.empty());
+  EXPECT_GT(quiet.excusedBy.count("planted"), 0u);
+}
+
+}  // namespace
