@@ -68,6 +68,9 @@ TEST(KnownDifferences, RefusesARowThatRestsOnNothingReadmeSays) {
       {"a host's difference that masks",
        {"x", Basis::kHost, "the allocator", Construct::kNone, Same},
        nullptr},
+      {"a fault of the real 4.0 that masks",
+       {"x", Basis::kRealFault, "4.0 crashes", Construct::kNone, Same},
+       "withholds or excuses"},
       {"a difference being fixed that names no branch",
        {"x", Basis::kBeingFixed, "someone fixes it", Construct::kNone, nullptr, Construct::kNone,
         Always},
@@ -138,6 +141,11 @@ TEST(KnownDifferences, ExcuseOnlyTheDifferencesTheirRowsName) {
        {0, "", "error: attempt to index field `n' (a number value)", "error: table index is nil"},
        "nil-index-refused",
        "nil-index-refused"},
+      {"the real 4.0 killed by a signal",
+       {0, "", "<killed by signal 11>", "v\t1"},
+       "real-crash",
+       "real-crash"},
+      {"the layer killed by a signal", {0, "", "v\t1", "<killed by signal 11>"}, nullptr, nullptr},
       {"4.0's message for next's key",
        {0, "", "error: invalid key for `next'", "error: invalid key to 'next'"},
        "fixing-next-message",
@@ -210,8 +218,13 @@ TEST(Generator, WritesProgramsThatLoad) {
   for (std::uint64_t seed = 1; seed <= 12; ++seed) {
     const RunResult r = ours(Render(GenerateProgram(seed, known, 6)));
     EXPECT_EQ(r.end, RunResult::End::kExited) << "seed " << seed;
-    EXPECT_EQ(r.output.find("last token read"), std::string::npos)
-        << "seed " << seed << ": " << r.output.substr(0, 300);
+    // No syntax error of the program itself (one of a chunk it runs names that chunk).
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_FALSE(line.find("last token read") != std::string::npos &&
+                   line.ends_with("in file `test'"))
+          << "seed " << seed << ": " << line;
+    }
   }
 }
 

@@ -737,7 +737,12 @@ class Generator {
       }
     }
     if (name == "dostring" && !args.parts.empty()) marks |= ConstructsOf(args.parts[0]);
-    if (m_Rng.Chance(5)) args.parts.push_back(Operand());  // one argument too many
+    // One argument too many, where 4.0 takes it as it should.
+    const bool raw = name.rfind("raw", 0) == 0 && name.find("global") == std::string::npos;
+    if (m_Rng.Chance(5) && (!raw || Allows(Construct::kRawExtraArgument))) {
+      args.parts.push_back(Operand());
+      if (raw) marks |= Bit(Construct::kRawExtraArgument);
+    }
     return Expression({Text(name + "("), std::move(args), Text(")")}, {"nil", "1"}, marks);
   }
 
@@ -1005,19 +1010,28 @@ class Generator {
     const std::string k = NewLocal();
     const std::string v = NewLocal();
     const std::string seen = NewLocal();
+    const std::string table = NewLocal();
+    Parts parts{Text("local " + seen + ", " + table + " = {}, "), Operand(),
+                Text(" for " + k + ", " + v + " in " + table + " do tinsert(" + seen + ", S(" + k +
+                     ") .. '=' .. S(" + v + "))")};
     Declare(seen);
-    Parts parts{Text("local " + seen + " = {} for " + k + ", " + v + " in "), Operand(),
-                Text(" do tinsert(" + seen + ", S(" + k + ") .. '=' .. S(" + v + "))")};
+    Declare(table);
     OpenBlock();
     Declare(k);
     Declare(v);
     ++Current().loops;
     Parts body;
-    if (m_Rng.Chance(30)) {
-      body.push_back(Statement({Text("if getn(" + seen + (m_Rng.Chance(50) ? ") > 20" : ") == 2") +
-                                     " then break end")}));
-    }
+    // A break only past every key of a small table: the walk sees each key whatever its order.
+    if (m_Rng.Chance(30))
+      body.push_back(Statement({Text("if getn(" + seen + ") > 20 then break end")}));
     if (m_Rng.Chance(20)) body.push_back(ModeChange());
+    if (m_Rng.Chance(10)) {
+      // The key of the round taken out and the table grown past it: 4.0 finds the key no more.
+      body.push_back(
+          Statement({Text("if getn(" + seen + ") == 1 then rawset(" + table + ", " + k +
+                          ", nil) for i = 1, 40 do rawset(" + table + ", 'n' .. i, i) end end")},
+                    Bit(Construct::kNextKey)));
+    }
     --Current().loops;
     CloseBlock();
     parts.push_back(Block(std::move(body)));
@@ -1414,15 +1428,22 @@ class Generator {
     } else if (event == "settable") {
       use = "tt.a = 1 tt[2] = 'x' print('use', rawget(tt, 'a'))";
     } else {
-      use = std::string("print('use', call(function () return tt ") +
-            (event == "lt"       ? "<"
-             : event == "concat" ? ".."
-             : event == "unm"    ? "+"
-                                 : "+") +
-            " " + m_Rng.Pick(kNumericTexts) + " end, {}, 'x'), call(function () return " +
-            m_Rng.Pick(kNumbers) + (event == "lt" ? " < " : " - ") +
-            "tt end, {}, 'x'), "
-            "call(function () return -tt end, {}, 'x'))";
+      // The operator of the event, with the tagged table on either side of a number or a
+      // numeric text (a text 4.0 converts first).
+      const std::string op = event == "sub"      ? "-"
+                             : event == "mul"    ? "*"
+                             : event == "div"    ? "/"
+                             : event == "pow"    ? "^"
+                             : event == "lt"     ? "<"
+                             : event == "concat" ? ".."
+                                                 : "+";
+      auto returns = [](const std::string& e) {
+        return "call(function () return " + e + " end, {}, 'x')";
+      };
+      use = "print('use', " + returns("tt " + op + " " + m_Rng.Pick(kNumericTexts)) + ", " +
+            returns(std::string(m_Rng.Pick(kNumericTexts)) + " " + op + " tt") + ", " +
+            returns(std::string(m_Rng.Pick(kNumbers)) + " " + op + " tt") + ", " + returns("-tt") +
+            ")";
     }
     parts.push_back(Statement({Text(use)}));
     return Compound({Block(std::move(parts))}, 0);
@@ -1506,6 +1527,7 @@ class Generator {
          "print('os', tmpname() ~= nil, execute('true'), "
          "setlocale('fr_FR'), call(dofile, {}, 'x'))"},
         {Construct::kOutsideTheGame, "print('os', call(exit, {3}, 'x'))"},
+        {Construct::kOutsideTheGame, "print('os', readfrom('|echo piped'), read(), readfrom())"},
         {Construct::kNanKey, "t[0/0] = 1 print('nan', rawset(t, 0/0, 2), t[0/0])"},
         {Construct::kClosedFileMethods,
          "local c = openfile('out.txt', 'w') closefile(c) settagmethod(tag(c), 'gettable', "

@@ -116,6 +116,24 @@ constexpr KnownDifference kRows[] = {
      true},
     {"closed-file-tag", Basis::kReadme, "A closed file has the io library's second tag",
      Construct::kClosedFileMethods},
+    {"random-sequence", Basis::kReadme,
+     "`random` draws from the engine's own generator, not from the C library's `rand`",
+     Construct::kRandomDraws},
+    {"collector", Basis::kReadme, "The collector is 5.1's", Construct::kMemoryCounts},
+    {"read-out-of-memory", Basis::kReadme, "`read(-1)` reads nothing where 4.0 ran out of memory",
+     Construct::kNone, nullptr, Construct::kNone,
+     [](const FirstDifference& d) {
+       return d.real.find("not enough memory") != std::string::npos;
+     }},
+    // --- the real 4.0's own faults ---------------------------------------------------------------
+    {"real-crash", Basis::kRealFault,
+     "4.0 is killed by a signal (rawgettable at nil, call's n past an int)", Construct::kNone,
+     nullptr, Construct::kNone,
+     [](const FirstDifference& d) { return StartsWith(d.real, "<killed by signal"); }},
+    {"real-raw-extra-argument", Basis::kRealFault,
+     "4.0's rawget and rawset take their key from the top of the stack: an argument more is "
+     "taken for the key, or crashes it",
+     Construct::kRawExtraArgument},
     // --- what 4.0 takes from its host ------------------------------------------------------------
     {"addresses", Basis::kHost,
      "a table's, a function's or a userdata's address is where the C library's allocator put it",
@@ -124,10 +142,6 @@ constexpr KnownDifference kRows[] = {
      "tostring of a table, a function or a userdata holds its address (a text of another length, "
      "order and value in every run)",
      Construct::kAddressInText},
-    {"random-sequence", Basis::kHost, "random draws from the host C library's rand()",
-     Construct::kRandomDraws},
-    {"memory-counts", Basis::kHost, "gcinfo counts the host allocator's blocks",
-     Construct::kMemoryCounts},
     {"time-values", Basis::kHost, "clock and date read the host's clocks", Construct::kTimeValues},
     // --- being fixed (the lead removes a row when its fix lands) ---------------------------------
     {"fixing-constructor-keys", Basis::kBeingFixed,
@@ -177,7 +191,10 @@ constexpr KnownDifference kRows[] = {
      Construct::kCloseStandardFile, Always},
     {"fixing-read-at-end", Basis::kBeingFixed, "h-library: read at the end of a file",
      Construct::kNone, nullptr, Construct::kReadFormats,
-     [](const FirstDifference& d) { return BothStartWith(d, "io") || BothStartWith(d, "lib"); }},
+     [](const FirstDifference& d) {
+       return BothStartWith(d, "io") || BothStartWith(d, "lib") ||
+              d.real.find("to `read' (invalid format)") != std::string::npos;
+     }},
     // Found by these runs, not among the differences being fixed when they were found: each
     // is written, cut down, in the team's notes, for the engineer of its layer.
     {"found-success-value", Basis::kBeingFixed,
@@ -201,6 +218,18 @@ constexpr KnownDifference kRows[] = {
      "h-runtime: call of a table whose n is a thousand overflows 4.0's stack, the layer calls",
      Construct::kNone, nullptr, Construct::kLargeCount,
      [](const FirstDifference& d) { return d.real.find("stack overflow") != std::string::npos; }},
+    {"found-hidden-local-name", Basis::kBeingFixed,
+     "h-translator: an error message names a hidden local of the translation (`_L40b')",
+     Construct::kNone, nullptr, Construct::kNone,
+     [](const FirstDifference& d) {
+       static const std::regex hidden("`_L[0-9]+[a-z]*'");
+       return std::regex_search(d.ours, hidden);
+     },
+     true},
+    {"found-errormessage-getglobal", Basis::kBeingFixed,
+     "h-runtime: the error path reads _ERRORMESSAGE through a getglobal tag method",
+     Construct::kNone, nullptr, Construct::kNone,
+     [](const FirstDifference& d) { return StartsWith(d.ours, "tm getglobal\t_ERRORMESSAGE"); }},
     {"fixing-format-zero-byte", Basis::kBeingFixed, "h-library: format with a zero byte",
      Construct::kNone, nullptr, Construct::kFormatZeroByte, Always},
 };
@@ -267,6 +296,11 @@ std::vector<std::string> CheckRows(std::span<const KnownDifference> rows,
           problems.push_back(id + ": says nothing of what 4.0 takes from its host");
         if (row.excuses != nullptr) {
           problems.push_back(id + ": a difference of the host may only be withheld or masked");
+        }
+        break;
+      case Basis::kRealFault:
+        if (rests.empty() || row.mask != nullptr) {
+          problems.push_back(id + ": a fault of the real 4.0 says what, and withholds or excuses");
         }
         break;
       case Basis::kBeingFixed:

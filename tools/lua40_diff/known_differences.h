@@ -48,6 +48,7 @@ enum class Construct : std::uint8_t {
   kHook,                // setcallhook or setlinehook
   kMultiLineOperation,  // an operation written over more than one line
   kNextKey,             // next, a walk or foreach over a table the walk changes
+  kRawExtraArgument,    // rawget or rawset given an argument more than they take
   kPrecompiledText,     // dostring of a text that starts as a precompiled chunk
   kChunkRecursion,      // dostring or dofile calling itself
   kLargeCount,          // a table whose count `n` is a thousand, given to `call'
@@ -69,6 +70,7 @@ enum class Basis : std::uint8_t {
   kReadme,      // `rests_on` is a phrase of a bullet of README's "What it does not do"
   kHost,        // `rests_on` says what 4.0 takes from its host; such a row withholds or masks
   kBeingFixed,  // `rests_on` names the branch that fixes it ("h-runtime: ...")
+  kRealFault,   // the real 4.0 fails (a crash, a fault of its C): no answer to compare with
 };
 
 struct KnownDifference {
@@ -96,7 +98,7 @@ std::span<const KnownDifference> KnownDifferences();
 // What is wrong with the rows against README's text: each problem one line, none when sound. A
 // row must do one thing (withhold, mask or excuse), a README row's phrase must stand (blanks
 // aside) in the section "What it does not do", a host row may only withhold or mask, a row being
-// fixed must name its branch.
+// fixed must name its branch, a row of the real 4.0's faults may not mask.
 std::vector<std::string> CheckRows(std::span<const KnownDifference> rows,
                                    const std::string& readme);
 
