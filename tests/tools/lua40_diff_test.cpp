@@ -170,8 +170,9 @@ TEST(Compare, GoesOnPastALineOnlyItsRowExcuses) {
   EXPECT_EQ(v.kind, Verdict::Kind::kDifferent);
   EXPECT_EQ(v.line, 4);
   EXPECT_EQ(v.signature, "c | d");
-  ASSERT_EQ(v.lineExcuses.size(), 1u);
-  EXPECT_STREQ(v.lineExcuses[0]->id, "messages-name-less");
+  ASSERT_EQ(v.excused.size(), 1u);
+  EXPECT_STREQ(v.excused[0].row->id, "messages-name-less");
+  EXPECT_EQ(v.excused[0].line, 2);
 
   ours.output = "a\nerror: attempt to concat a nil value\nb\nc\n";
   EXPECT_EQ(Compare(known, "", 0, real, ours).kind, Verdict::Kind::kExcused);
@@ -277,15 +278,15 @@ TEST(Campaign, FindsCutsDownAndReportsAPlantedDifference) {
   options.jobs = 4;
   options.sections = 3;
   options.stopAtFirst = true;
-  options.limits.tries = 300;
+  options.limits.tries = 120;
   const CampaignResult result = RunCampaign(options, known, real, planted, nullptr);
   ASSERT_GE(result.findings.size(), 1u);
   const Finding& f = result.findings.begin()->second;
   EXPECT_LE(f.lines, 3) << f.program;
   EXPECT_NE(f.real.find("nil"), std::string::npos);
   EXPECT_NE(f.ours.find("nul"), std::string::npos);
-  EXPECT_LT(f.verdict.signature.find("nil"), f.verdict.signature.find(" | "));
-  EXPECT_GT(f.verdict.signature.find("nul"), f.verdict.signature.find(" | "));
+  EXPECT_LT(f.signature.find("nil"), f.signature.find(" | "));
+  EXPECT_GT(f.signature.find("nul"), f.signature.find(" | "));
   std::ostringstream report;
   WriteReport(result, report);
   EXPECT_NE(report.str().find("seed " + std::to_string(f.seed)), std::string::npos);
@@ -303,10 +304,17 @@ TEST(Campaign, FindsCutsDownAndReportsAPlantedDifference) {
                   true});
   const KnownTable excused(rows, true);
   options.stopAtFirst = false;
-  options.count = 6;
+  options.count = 3;
+  options.showBeingFixed = true;
+  options.reduce = false;  // cut down as a difference is, which the run above showed
   const CampaignResult quiet = RunCampaign(options, excused, real, planted, nullptr);
   EXPECT_TRUE(quiet.findings.empty());
   EXPECT_GT(quiet.excusedBy.count("planted"), 0u);
+  // Shown as being fixed, with the line it excused.
+  ASSERT_EQ(quiet.beingFixed.count("planted"), 1u);
+  const Finding& shown = quiet.beingFixed.at("planted");
+  EXPECT_GT(shown.line, 0);
+  EXPECT_NE(shown.ours.find("nul"), std::string::npos);
 }
 
 }  // namespace

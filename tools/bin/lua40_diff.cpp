@@ -1,6 +1,6 @@
 // lua40_diff: random 4.0 programs run under our layer and under the real 4.0, compared as text.
 //   lua40_diff --lua40 PATH [--seeds N] [--from S] [--jobs J] [--sections K] [--no-reduce]
-//              [--being-fixed-differ] [--report FILE] [--timeout SECONDS]
+//              [--being-fixed-differ | --show-being-fixed] [--report FILE] [--timeout SECONDS]
 //   lua40_diff --print SEED        the program of a seed
 //   lua40_diff --check-table       the known differences' table against README
 //   lua40_diff --ours FILE         FILE run under our layer (what the runs call)
@@ -25,14 +25,16 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: lua40_diff --lua40 PATH [--seeds N] [--from S] [--jobs J] [--sections K]\n"
-    "                  [--no-reduce] [--being-fixed-differ] [--report FILE] [--timeout SECONDS]\n"
+    "                  [--no-reduce] [--being-fixed-differ | --show-being-fixed] [--report FILE]\n"
+    "                  [--timeout SECONDS]\n"
     "       lua40_diff --print SEED | --check-table | --ours FILE\n"
     "\n"
     "Runs the programs of seeds S to S+N-1 (default 1 and 100) under our 4.0 layer and under the\n"
     "real 4.0 (PATH), J at a time (default: the processors), and compares their answers. A\n"
     "difference that the known differences' table does not excuse is cut down and printed with\n"
     "both answers, once a class, and the run fails. --being-fixed-differ counts the differences\n"
-    "being fixed as differences (to find and cut them down); --no-reduce prints them whole.\n";
+    "being fixed as differences; --show-being-fixed cuts down, for each row of a difference being\n"
+    "fixed, the first program it excuses; --no-reduce prints them whole.\n";
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -87,6 +89,8 @@ int main(int argc, char** argv) {
       options.reduce = false;
     } else if (arg == "--being-fixed-differ") {
       withBeingFixed = false;
+    } else if (arg == "--show-being-fixed") {
+      options.showBeingFixed = true;
     } else {
       std::cerr << kUsage;
       return 2;

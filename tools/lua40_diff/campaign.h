@@ -23,12 +23,16 @@ struct CampaignOptions {
   bool reduce = true;
   ReduceLimits limits;
   bool stopAtFirst = false;  // end at the first difference no row excuses
+  // Cut down, for each row of a difference being fixed, the first program it excuses: what the
+  // fix must change, shown as a difference is.
+  bool showBeingFixed = false;
 };
 
 struct Finding {
   std::uint64_t seed = 0;
   int programs = 0;        // programs that showed this class
-  Verdict verdict;         // of the program as generated
+  std::string signature;   // the class of its line
+  int line = 0;            // that line in the cut-down program's answers, from 1
   std::string program;     // cut down (or whole when not cut)
   std::string real, ours;  // the answers to `program`
   int lines = 0;           // the cut-down program's statements
@@ -40,15 +44,16 @@ struct CampaignResult {
     int programs = 0;
     std::uint64_t firstSeed = 0;
   };
-  std::map<std::string, Excused> excusedBy;  // by row id
-  std::map<std::string, Finding> findings;   // by class (signature)
+  std::map<std::string, Excused> excusedBy;   // by row id
+  std::map<std::string, Finding> findings;    // by class (signature)
+  std::map<std::string, Finding> beingFixed;  // by row id (showBeingFixed)
 };
 
 CampaignResult RunCampaign(const CampaignOptions& options, const KnownTable& known,
                            const Runner& real, const Runner& ours, std::ostream* progress);
 
 // The findings as a developer reads them: each class with its seed, the cut-down program and
-// both answers; then the counts of what the table excused.
+// both answers; then what the table excused, each row's count (and, shown, its cut-down program).
 void WriteReport(const CampaignResult& result, std::ostream& out);
 
 }  // namespace lua40diff

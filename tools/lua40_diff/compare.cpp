@@ -47,18 +47,18 @@ Verdict Compare(const KnownTable& known, const std::string& program, Constructs 
     if (x == y) continue;
     FirstDifference first{constructs, program, x, y};
     const KnownDifference* row = known.Excuse(first);
-    if (row && row->lineOnly) {
-      verdict.lineExcuses.push_back(row);
-      continue;
-    }
-    verdict.line = static_cast<int>(i) + 1;
+    const int line = static_cast<int>(i) + 1;
+    std::string signature = Class(x) + " | " + Class(y);
+    if (row) verdict.excused.push_back({row, line, signature});
+    if (row && row->lineOnly) continue;
+    verdict.line = line;
     verdict.first = std::move(first);
-    verdict.signature = Class(x) + " | " + Class(y);
+    verdict.signature = std::move(signature);
     verdict.excusedBy = row;
     verdict.kind = row ? Verdict::Kind::kExcused : Verdict::Kind::kDifferent;
     return verdict;
   }
-  if (!verdict.lineExcuses.empty()) verdict.kind = Verdict::Kind::kExcused;
+  if (!verdict.excused.empty()) verdict.kind = Verdict::Kind::kExcused;
   return verdict;
 }
 

@@ -10,14 +10,21 @@
 
 namespace lua40diff {
 
+// A line where the answers part that a row of the table excused.
+struct Excused {
+  const KnownDifference* row;
+  int line;               // from 1
+  std::string signature;  // as a difference's
+};
+
 struct Verdict {
   enum class Kind { kSame, kExcused, kDifferent };
   Kind kind = Kind::kSame;
   FirstDifference first;
-  int line = 0;                                     // the first differing line, from 1
-  const KnownDifference* excusedBy = nullptr;       // the row that ended the comparison
-  std::vector<const KnownDifference*> lineExcuses;  // rows that excused a line and went on
-  std::string signature;                            // the class: both lines, numbers blanked
+  int line = 0;                                // the first differing line no row excused, from 1
+  const KnownDifference* excusedBy = nullptr;  // the row that ended the comparison
+  std::vector<Excused> excused;  // each excused line, in order (the one that ended it last)
+  std::string signature;         // the class: both lines, numbers blanked
 };
 
 // An answer as the comparison reads it: the output, and a last line when the run did not end by
