@@ -159,6 +159,7 @@ class Generator {
   // stay clear of what a row excuses in any program that holds it.
   bool m_DuplicateKeys = m_Rng.Chance(10);
   bool m_Hooks = m_Rng.Chance(30);  // and programs of their own set hooks
+  bool m_SmallNumbers = false;      // numbers within an int's range only
 
   bool Allows(Construct c) const { return !m_Known.Withholds(c); }
   Function& Current() { return m_Functions.back(); }
@@ -194,16 +195,19 @@ class Generator {
   Node Atom(std::string text) { return Expression({Text(std::move(text))}, {"nil", "1"}); }
 
   std::string Number() {
-    if (m_Rng.Chance(20)) return m_Rng.Pick(kEdgeNumbers);
+    if (!m_SmallNumbers && m_Rng.Chance(20)) return m_Rng.Pick(kEdgeNumbers);
     return m_Rng.Pick(kNumbers);
+  }
+  std::string NumericText() {
+    std::string text = m_Rng.Pick(kNumericTexts);
+    if (m_SmallNumbers && (text == "'inf'" || text == "'nan'")) text = "'3'";
+    return text;
   }
   std::string Integer() {
     if (Allows(Construct::kOutOfRangeInteger) && m_Rng.Chance(10)) return m_Rng.Pick(kWideIntegers);
     return m_Rng.Pick(kIntegers);
   }
-  std::string AnyText() {
-    return m_Rng.Chance(40) ? m_Rng.Pick(kNumericTexts) : m_Rng.Pick(kTexts);
-  }
+  std::string AnyText() { return m_Rng.Chance(40) ? NumericText() : m_Rng.Pick(kTexts); }
   std::string Tag() {
     switch (m_Rng.Below(8)) {
       case 0:
@@ -251,7 +255,7 @@ class Generator {
       case 2:
         return Atom(Number());
       case 3:
-        return Atom(m_Rng.Pick(kNumericTexts));
+        return Atom(NumericText());
       case 4:
         return Atom(m_Rng.Pick(kTexts));
       case 5:
@@ -266,7 +270,8 @@ class Generator {
       case 9:
         return Atom(m_Rng.Pick(kStandardFiles));
       default:
-        return Variable();
+        // A variable may hold any number: not where the number must fit an int.
+        return m_SmallNumbers ? Atom(Number()) : Variable();
     }
   }
 
@@ -572,7 +577,15 @@ class Generator {
   };
 
   Node Argument(Arg kind) {
-    if (kind != Arg::kAny && m_Rng.Chance(12)) return Operand();  // a value of another type
+    if (kind != Arg::kAny && m_Rng.Chance(12)) {
+      // A value of another type; a number in an int's range where the library takes an int.
+      const bool saved = m_SmallNumbers;
+      m_SmallNumbers = saved || ((kind == Arg::kInt || kind == Arg::kLevel) &&
+                                 !Allows(Construct::kOutOfRangeInteger));
+      Node n = Operand();
+      m_SmallNumbers = saved;
+      return n;
+    }
     switch (kind) {
       case Arg::kAny:
         return Item();
@@ -1106,7 +1119,9 @@ class Generator {
     inner.blocks.emplace_back(std::vector<std::string>{"a", "b", "c"});
     m_Functions.push_back(std::move(inner));
     Parts body;
-    body.push_back(Statement({Text("print('tm " + event + "', a, b, c)")}));
+    // One text, so that a hook's lines (tostring, type) never fall inside it.
+    body.push_back(
+        Statement({Text("print('tm " + event + " ' .. S(a) .. ' ' .. S(b) .. ' ' .. S(c))")}));
     if (m_Rng.Chance(30)) body.push_back(SimpleStat());
     if (event == "gettable" || event == "index") {
       body.push_back(Statement({Text(m_Rng.Chance(50) ? "return rawget(a, b)" : "return b")}));

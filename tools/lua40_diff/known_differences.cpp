@@ -1,5 +1,6 @@
 #include "tools/lua40_diff/known_differences.h"
 
+#include <algorithm>
 #include <cctype>
 #include <regex>
 
@@ -182,10 +183,24 @@ constexpr KnownDifference kRows[] = {
      },
      true},
     {"fixing-precompiled-text", Basis::kBeingFixed, "h-runtime: dostring('\\27Lua')",
-     Construct::kNone, nullptr, Construct::kPrecompiledText, Always},
+     Construct::kNone, nullptr, Construct::kPrecompiledText,
+     [](const FirstDifference& d) {
+       return d.ours.find("invalid control char") != std::string::npos ||
+              d.real.find("in `Lua") != std::string::npos ||
+              d.real.find("unexpected end of file") != std::string::npos;
+     }},
     {"fixing-chunk-recursion", Basis::kBeingFixed,
      "h-runtime: the message of a dostring or dofile recursion's depth", Construct::kNone, nullptr,
-     Construct::kChunkRecursion, Always},
+     Construct::kChunkRecursion,
+     [](const FirstDifference& d) {
+       for (const std::string* line : {&d.real, &d.ours}) {
+         if (line->find("stack overflow") != std::string::npos ||
+             line->find("syntax") != std::string::npos) {
+           return true;
+         }
+       }
+       return false;
+     }},
     {"fixing-close-standard-file", Basis::kBeingFixed,
      "h-library: closefile of _OUTPUT or a standard file", Construct::kNone, nullptr,
      Construct::kCloseStandardFile, Always},
@@ -317,6 +332,10 @@ KnownTable::KnownTable(std::span<const KnownDifference> rows, bool withBeingFixe
   for (const KnownDifference& row : rows) {
     if (withBeingFixed || row.basis != Basis::kBeingFixed) m_Rows.push_back(&row);
   }
+  // A row that names a difference by its line alone is asked first: one that excuses whatever a
+  // program holding its construct shows must not take a line that a narrower row names.
+  std::stable_partition(m_Rows.begin(), m_Rows.end(),
+                        [](const KnownDifference* row) { return row->lineOnly; });
 }
 
 bool KnownTable::Withholds(Construct c) const {
