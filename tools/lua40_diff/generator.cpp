@@ -580,7 +580,7 @@ class Generator {
     if (kind != Arg::kAny && m_Rng.Chance(12)) {
       // A value of another type; a number in an int's range where the library takes an int.
       const bool saved = m_SmallNumbers;
-      m_SmallNumbers = saved || ((kind == Arg::kInt || kind == Arg::kLevel) &&
+      m_SmallNumbers = saved || ((kind == Arg::kInt || kind == Arg::kLevel || kind == Arg::kTag) &&
                                  !Allows(Construct::kOutOfRangeInteger));
       Node n = Operand();
       m_SmallNumbers = saved;

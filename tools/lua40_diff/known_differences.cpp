@@ -78,6 +78,19 @@ constexpr KnownDifference kRows[] = {
     // --- kept, named in README -------------------------------------------------------------------
     {"hashed-walk-order", Basis::kReadme, "the order is Lua 5.1's, not Lua 4.0's",
      Construct::kHashedWalkInOrder},
+    // 4.0 names a function in a message by a global that holds it, the first its walk of the
+    // globals meets: a function under two names is named as the table's order falls.
+    {"function-name-order", Basis::kReadme,
+     "where a script walks a table's hashed keys (`for k, v in t`, `next`, `foreach`), the "
+     "order is Lua 5.1's",
+     Construct::kNone, nullptr, Construct::kNone,
+     [](const FirstDifference& d) {
+       static const std::regex named("(function|to) `[^']*'");
+       return std::regex_replace(d.real, named, "$1 `'") ==
+                  std::regex_replace(d.ours, named, "$1 `'") &&
+              std::regex_search(d.real, named);
+     },
+     true},
     {"globals-table-tag", Basis::kReadme, "The table of globals keeps out of the table tag",
      Construct::kGlobalsTableOperand},
     {"messages-name-less", Basis::kReadme, "Some error messages name less than 4.0's",
@@ -107,20 +120,35 @@ constexpr KnownDifference kRows[] = {
      "a recursion of scripts ends in \"stack overflow\" after about 20,000 calls",
      Construct::kDeepRecursion},
     {"nan-key", Basis::kReadme, "A table is not written at NaN", Construct::kNanKey},
+    // A key that a program computes (mod(1, 0)) is NaN where no construct shows it.
+    {"nan-key-refused", Basis::kReadme, "`t[0/0] = v` raises \"table index is NaN\"",
+     Construct::kNone, nullptr, Construct::kNone,
+     [](const FirstDifference& d) {
+       return d.ours.find("table index is NaN") != std::string::npos &&
+              d.real.find("table index is NaN") == std::string::npos;
+     }},
     {"nil-index-refused", Basis::kReadme,
      "`a.b[k]` or `f()[k]`, which are refused as \"table index is nil\"", Construct::kNone, nullptr,
      Construct::kNone,
      [](const FirstDifference& d) {
        return d.ours.find("table index is nil") != std::string::npos &&
               d.real.find("table index is nil") == std::string::npos;
-     },
-     true},
+     }},
     {"closed-file-tag", Basis::kReadme, "A closed file has the io library's second tag",
      Construct::kClosedFileMethods},
     {"random-sequence", Basis::kReadme,
      "`random` draws from the engine's own generator, not from the C library's `rand`",
      Construct::kRandomDraws},
     {"collector", Basis::kReadme, "The collector is 5.1's", Construct::kMemoryCounts},
+    // An int past its range: 4.0's C took its lowest value, the layer clamps.
+    {"clamped-integer-answers", Basis::kReadme, "the number is clamped to the range",
+     Construct::kNone, nullptr, Construct::kNone,
+     [](const FirstDifference& d) {
+       static const std::regex low("-2147483648");
+       return d.real.find("-2147483648") != std::string::npos &&
+              std::regex_replace(d.real, low, "2147483647") == d.ours;
+     },
+     true},
     {"read-out-of-memory", Basis::kReadme, "`read(-1)` reads nothing where 4.0 ran out of memory",
      Construct::kNone, nullptr, Construct::kNone,
      [](const FirstDifference& d) {
@@ -221,14 +249,41 @@ constexpr KnownDifference kRows[] = {
        return std::regex_replace(d.ours, nil, "userdata(0): ADDR") == d.real;
      },
      true},
-    {"found-call-argument-order", Basis::kBeingFixed,
-     "h-library: call checks its mode (argument 3) before its table (argument 2) in 4.0",
+    {"found-argument-check-order", Basis::kBeingFixed,
+     "h-library: 4.0 checks some functions' arguments in another order (call its mode before "
+     "its table, copytagmethods its second tag before its first), so that of two wrong "
+     "arguments it names the other",
      Construct::kNone, nullptr, Construct::kNone,
      [](const FirstDifference& d) {
-       return d.real.find("bad argument #3 to `call' (string expected") != std::string::npos &&
-              d.ours.find("bad argument #2 to `call'") != std::string::npos;
+       static const std::regex argument("bad argument #([0-9]+) to `([^']*)'");
+       std::smatch a, b;
+       return std::regex_search(d.real, a, argument) && std::regex_search(d.ours, b, argument) &&
+              a[2] == b[2] && a[1] != b[1];
      },
      true},
+    {"found-for-check-order", Basis::kBeingFixed,
+     "h-translator: 4.0 checks a `for' loop's step before its initial value and limit",
+     Construct::kNone, nullptr, Construct::kNone,
+     [](const FirstDifference& d) {
+       return d.real.find("`for' step must be a number") != std::string::npos &&
+              d.ours.find("`for' ") != std::string::npos;
+     },
+     true},
+    {"found-upvalue-getglobal", Basis::kBeingFixed,
+     "h-translator: a `%` upvalue of a global is read through the global's getglobal tag "
+     "method in 4.0",
+     Construct::kNone, nullptr, Construct::kNone,
+     [](const FirstDifference& d) {
+       return StartsWith(d.real, "tm getglobal") && !StartsWith(d.ours, "tm getglobal");
+     }},
+    {"found-walk-of-tagged-table", Basis::kBeingFixed,
+     "h-runtime: a walk over a table whose tag got a settable method during the walk meets a "
+     "userdata key",
+     Construct::kNone, nullptr, Construct::kNone,
+     [](const FirstDifference& d) {
+       return BothStartWith(d, "walk") && d.ours.find("userdata=") != std::string::npos &&
+              d.real.find("userdata=") == std::string::npos;
+     }},
     {"found-call-count-overflow", Basis::kBeingFixed,
      "h-runtime: call of a table whose n is a thousand overflows 4.0's stack, the layer calls",
      Construct::kNone, nullptr, Construct::kLargeCount,
