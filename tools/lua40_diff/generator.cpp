@@ -67,6 +67,9 @@ constexpr std::array<const char*, 6> kWideIntegers = {"2^31",  "1e10",  "-2^31 -
 constexpr std::array<const char*, 11> kCFunctions = {"print",    "strlen", "type",   "tostring",
                                                      "tonumber", "abs",    "strrep", "tag",
                                                      "getn",     "next",   "call"};
+// The C functions a program calls: next's answers for a table of hashed keys follow its order.
+constexpr std::array<const char*, 10> kCalledCFunctions = {
+    "print", "strlen", "type", "tostring", "tonumber", "abs", "strrep", "tag", "getn", "call"};
 constexpr std::array<const char*, 5> kStandardFiles = {"_INPUT", "_OUTPUT", "_STDIN", "_STDOUT",
                                                        "_STDERR"};
 constexpr std::array<const char*, 15> kEvents = {
@@ -379,16 +382,26 @@ class Generator {
     parts->push_back(Text(spaced ? " ]" : "]"));
   }
 
+  // A key of an index: any value, but NaN or nil as written where a row withholds them (the
+  // layer refuses a table written at NaN, and a field's or a call's table indexed at nil).
+  Node Key() {
+    Node key = Expr();
+    const std::string text = Render(key);
+    if (!Allows(Construct::kNanKey) && text.find("0/0") != std::string::npos) return Atom("1");
+    if (!Allows(Construct::kNilKeyOfField) && text == "nil\n") return Atom("1");
+    return key;
+  }
+
   Node Index() {
     Parts parts;
     parts.push_back(m_Rng.Chance(20) ? Call() : Variable());
     if (m_Rng.Chance(50)) {
       parts.push_back(Text(m_Rng.Pick(std::array<const char*, 5>{".a", ".n", ".b", ".x", ".k"})));
     } else {
-      Node key = m_Rng.Chance(50) ? Atom(m_Rng.Pick(std::array<const char*, 7>{
-                                        "1", "2", "'a'", "'n'", "0", "-1", "1.5"}))
-                                  : Expr();
-      Bracket(std::move(key), &parts);
+      Bracket(m_Rng.Chance(50) ? Atom(m_Rng.Pick(std::array<const char*, 7>{"1", "2", "'a'", "'n'",
+                                                                            "0", "-1", "1.5"}))
+                               : Key(),
+              &parts);
     }
     return Expression(std::move(parts), {"nil", "1"});
   }
@@ -495,7 +508,7 @@ class Generator {
         parts.push_back(Text("t.m"));
         break;
       default:
-        parts.push_back(Text(m_Rng.Pick(kCFunctions)));
+        parts.push_back(Text(m_Rng.Pick(kCalledCFunctions)));
         break;
     }
     const int form = m_Rng.Below(8);
@@ -600,7 +613,7 @@ class Generator {
                    ? Constructor()
                    : Atom(m_Rng.Pick(std::array<const char*, 4>{"t", "s", "tt", "ut"}));
       case Arg::kFunc:
-        return m_Rng.Chance(40) ? Atom(m_Rng.Pick(kCFunctions)) : CallbackLiteral("a, b");
+        return m_Rng.Chance(40) ? Atom(m_Rng.Pick(kCalledCFunctions)) : CallbackLiteral("a, b");
       case Arg::kTag:
         return Atom(Tag());
       case Arg::kEvent:
@@ -608,8 +621,12 @@ class Generator {
       case Arg::kFile:
         return Atom(m_Rng.Pick(std::array<const char*, 7>{"fw", "fr", "_INPUT", "_OUTPUT",
                                                           "_STDERR", "_STDIN", "_STDOUT"}));
-      case Arg::kName:
-        return Atom(m_Rng.Pick(kFileNames));
+      case Arg::kName: {
+        // A folder opens as a file in 4.0 alone.
+        std::string name = m_Rng.Pick(kFileNames);
+        if (name == "'.'" && !Allows(Construct::kOutsideTheGame)) name = "'missing.txt'";
+        return Atom(name);
+      }
       case Arg::kMode:
         return Atom(m_Rng.Pick(kModes));
       case Arg::kPattern:
@@ -921,10 +938,7 @@ class Generator {
                            Text(m_Rng.Pick(std::array<const char*, 4>{".a", ".b", ".n", ".k"}))});
       case 3: {
         Parts parts{Variable()};
-        Node key = Expr();
-        if (!Allows(Construct::kNanKey) && Render(key).find("0/0") != std::string::npos)
-          key = Atom("1");
-        Bracket(std::move(key), &parts);
+        Bracket(Key(), &parts);
         return Expression(std::move(parts));
       }
       case 4:
@@ -1408,8 +1422,11 @@ class Generator {
   Node WalkStatement() {
     switch (m_Rng.Below(4)) {
       case 0:
-        return Statement({Text("print('walk', call(next, {"), Operand(), Text(", "), Operand(),
-                          Text("}, 'x'))")});
+        // A table of one key or none: next's answer is the same in any order.
+        return Statement(
+            {Text("print('walk', call(next, {"),
+             Atom(m_Rng.Pick(std::array<const char*, 4>{"{}", "{x = 1}", "{1}", "tt"})), Text(", "),
+             Operand(), Text("}, 'x'))")});
       case 1:
         return Statement({Text("W = {a = 1, b = 2} W.a = nil for i = 1, 40 do W['k' .. i] = i end "
                                "print('walk', call(next, {W, 'a'}, 'x'))")},

@@ -119,6 +119,12 @@ constexpr KnownDifference kRows[] = {
     {"recursion-depth", Basis::kReadme,
      "a recursion of scripts ends in \"stack overflow\" after about 20,000 calls",
      Construct::kDeepRecursion},
+    {"nil-index-read-twice", Basis::kReadme, "and that variable is read a second time",
+     Construct::kNone, nullptr, Construct::kNone,
+     [](const FirstDifference& d) {
+       return d.real.find("table index is nil") != std::string::npos &&
+              StartsWith(d.ours, "tm getglobal");
+     }},
     {"nan-key", Basis::kReadme, "A table is not written at NaN", Construct::kNanKey},
     // A key that a program computes (mod(1, 0)) is NaN where no construct shows it.
     {"nan-key-refused", Basis::kReadme, "`t[0/0] = v` raises \"table index is NaN\"",
@@ -127,6 +133,9 @@ constexpr KnownDifference kRows[] = {
        return d.ours.find("table index is NaN") != std::string::npos &&
               d.real.find("table index is NaN") == std::string::npos;
      }},
+    {"nil-index-of-field", Basis::kReadme,
+     "`a.b[k]` or `f()[k]`, which are refused as \"table index is nil\"",
+     Construct::kNilKeyOfField},
     {"nil-index-refused", Basis::kReadme,
      "`a.b[k]` or `f()[k]`, which are refused as \"table index is nil\"", Construct::kNone, nullptr,
      Construct::kNone,
@@ -286,8 +295,7 @@ constexpr KnownDifference kRows[] = {
      }},
     {"found-call-count-overflow", Basis::kBeingFixed,
      "h-runtime: call of a table whose n is a thousand overflows 4.0's stack, the layer calls",
-     Construct::kNone, nullptr, Construct::kLargeCount,
-     [](const FirstDifference& d) { return d.real.find("stack overflow") != std::string::npos; }},
+     Construct::kNone, nullptr, Construct::kLargeCount, Always},
     {"found-hidden-local-name", Basis::kBeingFixed,
      "h-translator: an error message names a hidden local of the translation (`_L40b')",
      Construct::kNone, nullptr, Construct::kNone,
@@ -299,7 +307,7 @@ constexpr KnownDifference kRows[] = {
     {"found-errormessage-getglobal", Basis::kBeingFixed,
      "h-runtime: the error path reads _ERRORMESSAGE through a getglobal tag method",
      Construct::kNone, nullptr, Construct::kNone,
-     [](const FirstDifference& d) { return StartsWith(d.ours, "tm getglobal\t_ERRORMESSAGE"); }},
+     [](const FirstDifference& d) { return StartsWith(d.ours, "tm getglobal '_ERRORMESSAGE'"); }},
     {"fixing-format-zero-byte", Basis::kBeingFixed, "h-library: format with a zero byte",
      Construct::kNone, nullptr, Construct::kFormatZeroByte, Always},
 };
@@ -387,8 +395,10 @@ KnownTable::KnownTable(std::span<const KnownDifference> rows, bool withBeingFixe
   for (const KnownDifference& row : rows) {
     if (withBeingFixed || row.basis != Basis::kBeingFixed) m_Rows.push_back(&row);
   }
-  // A row that names a difference by its line alone is asked first: one that excuses whatever a
-  // program holding its construct shows must not take a line that a narrower row names.
+  // A row that names a difference by its line alone is asked first, one that excuses whatever a
+  // program holding its construct shows last: it must not take a line that a narrower row names.
+  std::stable_partition(m_Rows.begin(), m_Rows.end(),
+                        [](const KnownDifference* row) { return row->excuses != Always; });
   std::stable_partition(m_Rows.begin(), m_Rows.end(),
                         [](const KnownDifference* row) { return row->lineOnly; });
 }

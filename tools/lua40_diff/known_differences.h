@@ -33,6 +33,7 @@ enum class Construct : std::uint8_t {
   kOutOfRangeInteger,    // a number past an int's range where the library takes an int
   kDeepRecursion,        // a recursion past 4.0's stack, a pattern nested past 2,500
   kNanKey,               // a table written at NaN
+  kNilKeyOfField,        // a field's, a call's or an upvalue's table indexed at nil as written
   kClosedFileMethods,    // tag methods of the io library's closed-file tag
   kRandomDraws,          // printing what random draws
   kMemoryCounts,         // printing gcinfo's counts
