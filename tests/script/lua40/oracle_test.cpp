@@ -84,7 +84,7 @@ std::string CaseName(const testing::TestParamInfo<OracleCase>& info) { return in
 TEST(Lua40OracleFiles, EveryAreaHoldsCases) {
   for (const char* area :
        {"patterns_string", "base_math_io", "debug_hooks", "tag_methods", "parser_limits",
-        "runtime_messages", "table_loops", "flag_frames", "library"}) {
+        "runtime_messages", "table_loops", "flag_frames", "library", "generated"}) {
     EXPECT_FALSE(LoadArea(area).empty()) << area;
   }
 }
@@ -106,5 +106,7 @@ INSTANTIATE_TEST_SUITE_P(TableLoops, Lua40Oracle, testing::ValuesIn(LoadArea("ta
 INSTANTIATE_TEST_SUITE_P(FlagFrames, Lua40Oracle, testing::ValuesIn(LoadArea("flag_frames")),
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(Library, Lua40Oracle, testing::ValuesIn(LoadArea("library")), CaseName);
+INSTANTIATE_TEST_SUITE_P(Generated, Lua40Oracle, testing::ValuesIn(LoadArea("generated")),
+                         CaseName);
 
 }  // namespace
