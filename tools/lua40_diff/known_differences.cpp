@@ -230,6 +230,8 @@ constexpr KnownDifference kRows[] = {
      "h-runtime: the message of a dostring or dofile recursion's depth", Construct::kNone, nullptr,
      Construct::kChunkRecursion,
      [](const FirstDifference& d) {
+       // The message, or the depth the recursion reached (what the chunks count, printed).
+       if (BothStartWith(d, "dofile") || BothStartWith(d, "dostring")) return true;
        for (const std::string* line : {&d.real, &d.ours}) {
          if (line->find("stack overflow") != std::string::npos ||
              line->find("syntax") != std::string::npos) {
