@@ -181,88 +181,67 @@ constexpr KnownDifference kRows[] = {
      "order and value in every run)",
      Construct::kAddressInText},
     {"time-values", Basis::kHost, "clock and date read the host's clocks", Construct::kTimeValues},
-    // --- being fixed (the lead removes a row when its fix lands) ---------------------------------
-    {"fixing-constructor-keys", Basis::kBeingFixed,
-     "h-translator: a constructor naming a key twice keeps another value than 4.0",
-     Construct::kNone, nullptr, Construct::kDuplicateKey, Always},
-    {"fixing-operation-lines", Basis::kBeingFixed,
-     "h-translator: the line of an operation or a call written over several lines",
-     Construct::kNone, nullptr, Construct::kNone,
+    // 4.0's chunk recursion ends after 334 levels, the layer's after 198: the depth a recursion
+    // prints, its traceback's frames and its message part there.
+    {"chunk-recursion-depth", Basis::kReadme,
+     "one through `dostring`, `dofile` or `call` after 198 of them", Construct::kNone, nullptr,
+     Construct::kChunkRecursion,
      [](const FirstDifference& d) {
-       return BlankNumbers(d.real) == BlankNumbers(d.ours) &&
-              d.real.find(" at line ") != std::string::npos;
+       static const std::regex frame("^ *[0-9]+:  ");
+       if (BothStartWith(d, "dofile") || BothStartWith(d, "dostring")) return true;
+       if (std::regex_search(d.real, frame) && std::regex_search(d.ours, frame)) return true;
+       return d.real.find("stack overflow") != std::string::npos ||
+              d.ours.find("stack overflow") != std::string::npos;
+     }},
+    {"precompiled-version", Basis::kReadme,
+     "one of version 4.0 with \"precompiled chunk `...' cannot be run\"", Construct::kNone, nullptr,
+     Construct::kPrecompiledText,
+     [](const FirstDifference& d) {
+       return d.ours.find("cannot be run") != std::string::npos &&
+              (d.real.find("unexpected end of file") != std::string::npos ||
+               d.real.find("virtual machine mismatch") != std::string::npos);
      },
      true},
-    {"fixing-arithmetic-numeric-text", Basis::kBeingFixed,
-     "h-runtime: an arithmetic tag method gets a numeric text where 4.0 gives the number",
-     Construct::kNone, nullptr, Construct::kArithmeticMethod,
-     [](const FirstDifference& d) { return BothStartWith(d, "tm "); }},
-    {"fixing-debug-at-hooks", Basis::kBeingFixed,
-     "h-runtime: the debug library at hooks (getlocal at a hook, getinfo's names at return "
-     "events, the events and lines a hook sees)",
-     Construct::kNone, nullptr, Construct::kHook,
-     [](const FirstDifference& d) { return EitherStartsWith(d, "hook"); }},
-    {"fixing-getinfo-nups", Basis::kBeingFixed, "h-runtime: getinfo's nups", Construct::kNone,
-     nullptr, Construct::kDebugLibrary,
-     [](const FirstDifference& d) { return BothStartWith(d, "info nups"); }},
-    {"fixing-debug-levels", Basis::kBeingFixed, "h-runtime: debug levels out of range",
-     Construct::kNone, nullptr, Construct::kDebugLibrary,
+    // --- open: the layer differs, and no README bullet keeps it (the lead removes a row when its
+    // fix lands)
+    // -----------------------------------------------------------------------------------
+    {"operation-lines", Basis::kBeingFixed,
+     "4.0 names another line than the layer for an operation or a call written over several "
+     "lines: in a traceback, an error's position, getinfo's currentline",
+     Construct::kNone, nullptr, Construct::kNone,
      [](const FirstDifference& d) {
-       return EitherStartsWith(d, "info") || EitherStartsWith(d, "getlocal") ||
-              EitherStartsWith(d, "setlocal") || EitherStartsWith(d, "getinfo") ||
-              d.real.find("level out of range") != std::string::npos;
-     }},
-    {"fixing-next-message", Basis::kBeingFixed, "h-runtime: \"invalid key for `next'\"",
+       if (BlankNumbers(d.real) != BlankNumbers(d.ours)) return false;
+       if (d.real.find(" at line ") != std::string::npos) return true;
+       return (d.constructs & Bit(Construct::kMultiLineOperation)) != 0 &&
+              StartsWith(d.real, "info\t");
+     },
+     true},
+    {"operation-lines-at-hooks", Basis::kBeingFixed,
+     "4.0 runs a line hook at other lines than the layer for an operation or a call written over "
+     "several lines",
+     Construct::kNone, nullptr, Construct::kMultiLineOperation,
+     [](const FirstDifference& d) { return EitherStartsWith(d, "hook"); }},
+    {"next-message", Basis::kBeingFixed,
+     "4.0 says \"invalid key for `next'\" where the layer says \"invalid key to 'next'\" (a walk "
+     "whose key was removed after the table grew)",
      Construct::kNone, nullptr, Construct::kNone,
      [](const FirstDifference& d) {
        return d.real.find("invalid key for `next'") != std::string::npos &&
               d.ours.find("invalid key to 'next'") != std::string::npos;
      },
      true},
-    {"fixing-precompiled-text", Basis::kBeingFixed, "h-runtime: dostring('\\27Lua')",
-     Construct::kNone, nullptr, Construct::kPrecompiledText,
-     [](const FirstDifference& d) {
-       return d.ours.find("invalid control char") != std::string::npos ||
-              d.real.find("in `Lua") != std::string::npos ||
-              d.real.find("unexpected end of file") != std::string::npos;
-     }},
-    {"fixing-chunk-recursion", Basis::kBeingFixed,
-     "h-runtime: the message of a dostring or dofile recursion's depth", Construct::kNone, nullptr,
-     Construct::kChunkRecursion,
-     [](const FirstDifference& d) {
-       // The message, or the depth the recursion reached (what the chunks count, printed).
-       if (BothStartWith(d, "dofile") || BothStartWith(d, "dostring")) return true;
-       for (const std::string* line : {&d.real, &d.ours}) {
-         if (line->find("stack overflow") != std::string::npos ||
-             line->find("syntax") != std::string::npos) {
-           return true;
-         }
-       }
-       return false;
-     }},
-    {"fixing-close-standard-file", Basis::kBeingFixed,
-     "h-library: closefile of _OUTPUT or a standard file", Construct::kNone, nullptr,
-     Construct::kCloseStandardFile, Always},
-    {"fixing-read-at-end", Basis::kBeingFixed, "h-library: read at the end of a file",
-     Construct::kNone, nullptr, Construct::kReadFormats,
-     [](const FirstDifference& d) {
-       return BothStartWith(d, "io") || BothStartWith(d, "lib") ||
-              d.real.find("to `read' (invalid format)") != std::string::npos;
-     }},
-    // Found by these runs, not among the differences being fixed when they were found: each
-    // is written, cut down, in the team's notes, for the engineer of its layer.
-    {"found-success-value", Basis::kBeingFixed,
-     "h-library: the value a library function answers for success (dofile, dostring, "
-     "closefile, writeto()) prints as userdata(0): (nil) where 4.0 prints an address",
+    {"success-value", Basis::kBeingFixed,
+     "4.0 answers success (dofile, dostring, closefile, writeto()) with a userdata at an address, "
+     "the layer with one at none, printed userdata(0): (nil)",
      Construct::kNone, nullptr, Construct::kNone,
      [](const FirstDifference& d) {
        static const std::regex nil("userdata\\(0\\): \\(nil\\)");
        return std::regex_replace(d.ours, nil, "userdata(0): ADDR") == d.real;
      },
      true},
-    {"found-argument-check-order", Basis::kBeingFixed,
-     "h-library: 4.0 checks some functions' arguments in another order (call its mode before "
-     "its table, copytagmethods its second tag before its first), so that of two wrong "
+    {"argument-check-order", Basis::kBeingFixed,
+     "4.0 checks some functions' arguments in another order than the layer (call its mode "
+     "before its table, copytagmethods its second tag before its first), so that of two wrong "
      "arguments it names the other",
      Construct::kNone, nullptr, Construct::kNone,
      [](const FirstDifference& d) {
@@ -272,46 +251,28 @@ constexpr KnownDifference kRows[] = {
               a[2] == b[2] && a[1] != b[1];
      },
      true},
-    {"found-for-check-order", Basis::kBeingFixed,
-     "h-translator: 4.0 checks a `for' loop's step before its initial value and limit",
-     Construct::kNone, nullptr, Construct::kNone,
-     [](const FirstDifference& d) {
-       return d.real.find("`for' step must be a number") != std::string::npos &&
-              d.ours.find("`for' ") != std::string::npos;
-     },
-     true},
-    {"found-upvalue-getglobal", Basis::kBeingFixed,
-     "h-translator: a `%` upvalue of a global is read through the global's getglobal tag "
-     "method in 4.0",
+    {"upvalue-getglobal", Basis::kBeingFixed,
+     "4.0 reads a `%` upvalue of a global through the global's getglobal tag method, the layer "
+     "reads it raw",
      Construct::kNone, nullptr, Construct::kNone,
      [](const FirstDifference& d) {
        return StartsWith(d.real, "tm getglobal") && !StartsWith(d.ours, "tm getglobal");
      }},
-    {"found-walk-of-tagged-table", Basis::kBeingFixed,
-     "h-runtime: a walk over a table whose tag got a settable method during the walk meets a "
-     "userdata key",
-     Construct::kNone, nullptr, Construct::kNone,
-     [](const FirstDifference& d) {
-       return BothStartWith(d, "walk") && d.ours.find("userdata=") != std::string::npos &&
-              d.real.find("userdata=") == std::string::npos;
-     }},
-    {"found-call-count-overflow", Basis::kBeingFixed,
-     "h-runtime: call of a table whose n is a thousand overflows 4.0's stack, the layer calls",
+    {"call-count-overflow", Basis::kBeingFixed,
+     "4.0 raises \"stack overflow\" for call of a table whose n is a thousand, the layer calls",
      Construct::kNone, nullptr, Construct::kLargeCount, Always},
-    {"found-hidden-local-name", Basis::kBeingFixed,
-     "h-translator: an error message names a hidden local of the translation (`_L40b')",
+    {"hidden-local-name", Basis::kBeingFixed,
+     "4.0 names the global an error meets, the layer a hidden local of the translation (`_L40b')",
      Construct::kNone, nullptr, Construct::kNone,
      [](const FirstDifference& d) {
        static const std::regex hidden("`_L[0-9]+[a-z]*'");
        return std::regex_search(d.ours, hidden);
      },
      true},
-    {"found-errormessage-getglobal", Basis::kBeingFixed,
-     "h-runtime: the error path reads _ERRORMESSAGE through a getglobal tag method",
+    {"errormessage-getglobal", Basis::kBeingFixed,
+     "4.0 reads _ERRORMESSAGE raw on its error path, the layer through a getglobal tag method",
      Construct::kNone, nullptr, Construct::kNone,
      [](const FirstDifference& d) { return StartsWith(d.ours, "tm getglobal '_ERRORMESSAGE'"); }},
-    {"fixing-format-zero-byte", Basis::kBeingFixed, "h-library: format with a zero byte",
-     Construct::kNone, nullptr, Construct::kFormatZeroByte, Always},
 };
 
 std::string Squeezed(const std::string& text) {
@@ -384,8 +345,10 @@ std::vector<std::string> CheckRows(std::span<const KnownDifference> rows,
         }
         break;
       case Basis::kBeingFixed:
-        if (rests.rfind("h-", 0) != 0 || rests.find(": ") == std::string::npos) {
-          problems.push_back(id + ": a difference being fixed names its branch (\"h-name: what\")");
+        if (rests.rfind("4.0 ", 0) != 0 || rests.find("the layer") == std::string::npos) {
+          problems.push_back(id +
+                             ": an open difference says what 4.0 does and what the layer does "
+                             "(\"4.0 ..., the layer ...\")");
         }
         break;
     }

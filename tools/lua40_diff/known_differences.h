@@ -1,8 +1,9 @@
 #pragma once
 // The one table of what the differential runs do not count as a fault of our layer: each row
 // rests on a bullet of README's "What it does not do" (a difference that is known and kept), on
-// what 4.0 itself takes from its host (an address, the C library's random sequence), or on a
-// difference another engineer is fixing now (the lead removes such a row when the fix lands).
+// what 4.0 itself takes from its host (an address, the C library's random sequence), on the real
+// 4.0's own faults, or names an open difference of the layer, what 4.0 does and what the layer
+// does (the lead removes such a row when its fix lands).
 // A row withholds a construct from the generator, masks a text in both answers, or excuses a
 // difference by its first differing lines and the constructs the program holds. Nothing else
 // filters: a difference that no row names fails, and the table is checked against README before
@@ -39,7 +40,7 @@ enum class Construct : std::uint8_t {
   kMemoryCounts,         // printing gcinfo's counts
   kTimeValues,           // printing clock's or date's values
   kAddressInText,        // tostring of a table, a function or a userdata used as a text
-  // Marks only: the parts that hold these are marked for the rows of differences being fixed.
+  // Marks only: the parts that hold these are marked for the rows that excuse by them.
   kDuplicateKey,        // a constructor naming a key twice
   kArithmeticMethod,    // an arithmetic tag method
   kCloseStandardFile,   // closefile of _OUTPUT, _INPUT or a standard file
@@ -70,7 +71,8 @@ struct FirstDifference {
 enum class Basis : std::uint8_t {
   kReadme,      // `rests_on` is a phrase of a bullet of README's "What it does not do"
   kHost,        // `rests_on` says what 4.0 takes from its host; such a row withholds or masks
-  kBeingFixed,  // `rests_on` names the branch that fixes it ("h-runtime: ...")
+  kBeingFixed,  // open: `rests_on` says what 4.0 does and what the layer does ("4.0 ..., the
+                // layer")
   kRealFault,   // the real 4.0 fails (a crash, a fault of its C): no answer to compare with
 };
 
@@ -98,8 +100,8 @@ std::span<const KnownDifference> KnownDifferences();
 
 // What is wrong with the rows against README's text: each problem one line, none when sound. A
 // row must do one thing (withhold, mask or excuse), a README row's phrase must stand (blanks
-// aside) in the section "What it does not do", a host row may only withhold or mask, a row being
-// fixed must name its branch, a row of the real 4.0's faults may not mask.
+// aside) in the section "What it does not do", a host row may only withhold or mask, an open
+// row must say what 4.0 does and what the layer does, a row of the real 4.0's faults may not mask.
 std::vector<std::string> CheckRows(std::span<const KnownDifference> rows,
                                    const std::string& readme);
 
