@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -282,6 +283,188 @@ TEST(Generator, WritesProgramsThatLoad) {
                    line.ends_with("in file `test'"))
           << "seed " << seed << ": " << line;
     }
+  }
+}
+
+// Over a few hundred seeds the programs hold every form of 4.0's grammar, every function of its
+// library (the names the real 4.0 answers for its globals, but those a game keeps out), every
+// tag method event on tags of every type, hooks, the debug library, files, errors and handlers,
+// and methods and hooks set in the middle of a loop.
+TEST(Generator, WritesEveryFormOverTheSeeds) {
+  const KnownTable known(KnownDifferences(), true);
+  // Each line with the line after it: a form is written within two lines.
+  std::vector<std::string> windows;
+  for (std::uint64_t seed = 1; seed <= 200; ++seed) {
+    std::istringstream in(Render(GenerateProgram(seed, known)));
+    std::string previous;
+    for (std::string line; std::getline(in, line); previous = line) {
+      if (!previous.empty()) windows.push_back(previous + "\n" + line);
+    }
+  }
+  const auto written = [&](const std::string& word, const std::string& pattern) {
+    const std::regex form(pattern);
+    for (const std::string& w : windows) {
+      if (w.find(word) != std::string::npos && std::regex_search(w, form)) return true;
+    }
+    return false;
+  };
+  struct Form {
+    const char* what;
+    const char* word;  // a text the form holds
+    const char* pattern;
+  };
+  const Form forms[] = {
+      {"while", "while", R"(\bwhile .* do\b)"},
+      {"repeat", "until", R"(\buntil\b)"},
+      {"numeric for with a step", "for", R"(\bfor [a-z_0-9]+ = [^,\n]+, [^,\n]+, [^\n]+ do\b)"},
+      {"table for", "for", R"(\bfor [a-z_0-9]+, [a-z_0-9]+ in )"},
+      {"elseif", "elseif", R"(\belseif .* then\b)"},
+      {"else", "else", R"((^|\n) *else\n)"},
+      {"a block of its own", "do", R"((^|\n) *do\n)"},
+      {"local of several names", "local", R"(\blocal [a-z_0-9]+, [a-z_0-9]+ = )"},
+      {"assignment of several targets", ", ", R"((^|\n) *[a-z_0-9.]+, [a-z_0-9.\[\]]+ = )"},
+      {"break", "break", R"(\bbreak\b)"},
+      {"return of several values", "return", R"(\breturn [^\n,]+, )"},
+      {"function of a field", "function", R"((^|\n) *function [A-Za-z_0-9]+\.[a-z]+\()"},
+      {"method", "function", R"((^|\n) *function [A-Za-z_0-9]+:[a-z]+\()"},
+      {"method call", ":", R"([a-z]:[a-z]+\()"},
+      {"call with a text", "'", R"([a-z]'[^']*')"},
+      {"call with a constructor", "{", R"([a-z]\{)"},
+      {"upvalue", "%", R"(%[a-z])"},
+      {"varargs", "...", R"(\.\.\.)"},
+      {"arg", "arg", R"(\barg\b)"},
+      {"not", "not", R"(\bnot )"},
+      {"unary minus of a name", "-", R"(- ?[a-z(])"},
+      {"power", "^", R"(\^)"},
+      {"concatenation", "..", R"( \.\. )"},
+      {"order", "<=", R"( <= )"},
+      {"inequality", "~=", R"( ~= )"},
+      {"and, or", " or ", R"( and .* or )"},
+      {"long text", "[[", R"(\[\[)"},
+      {"constructor of both parts", ";", R"(\{[^{}\n]*;[^{}\n]*\})"},
+      {"text escapes", "\\", R"('[^'\n]*\\[0-9][^'\n]*')"},
+      {"call with a handler", "call(", R"(call\(.*, 'x', )"},
+      {"error", "error(", R"(\berror\()"},
+      {"error message handler", "_ERRORMESSAGE", R"(_ERRORMESSAGE = )"},
+      {"line hook", "setlinehook", R"(setlinehook\(function)"},
+      {"call hook", "setcallhook", R"(setcallhook\(function)"},
+      {"a method set in a loop's round", "settagmethod",
+       R"(if [a-z_0-9]+ == [0-9] then\n *settagmethod\()"},
+      {"a hook set in a loop's round", "hook",
+       R"(if [a-z_0-9]+ == [0-9] then\n *set(line|call)hook\()"},
+      {"seek from the end", "seek", R"(seek\([^,\n]+, 'end')"},
+      {"seek from where it is", "seek", R"(seek\([^,\n]+, 'cur')"},
+      {"read a number", "read", R"(read\(.*'\*n')"},
+      {"read a word", "read", R"(read\(.*'\*w')"},
+      {"read all", "read", R"(read\(.*'\*a')"},
+      {"read a line", "read", R"(read\(.*'\*l')"},
+  };
+  for (const Form& form : forms) EXPECT_TRUE(written(form.word, form.pattern)) << form.what;
+  // The real 4.0's global functions, but those the game keeps out (execute, exit, tmpname,
+  // debug), the stand-alone interpreter's getargs and _ALERT, which every run sets.
+  for (const char* name : {"_ERRORMESSAGE",
+                           "abs",
+                           "acos",
+                           "appendto",
+                           "ascii",
+                           "asin",
+                           "assert",
+                           "atan",
+                           "atan2",
+                           "call",
+                           "ceil",
+                           "clock",
+                           "closefile",
+                           "collectgarbage",
+                           "copytagmethods",
+                           "cos",
+                           "date",
+                           "deg",
+                           "dofile",
+                           "dostring",
+                           "error",
+                           "exp",
+                           "floor",
+                           "flush",
+                           "foreach",
+                           "foreachi",
+                           "foreachvar",
+                           "format",
+                           "frexp",
+                           "gcinfo",
+                           "getenv",
+                           "getglobal",
+                           "getinfo",
+                           "getlocal",
+                           "getn",
+                           "gettagmethod",
+                           "globals",
+                           "gsub",
+                           "ldexp",
+                           "log",
+                           "log10",
+                           "max",
+                           "min",
+                           "mod",
+                           "newtag",
+                           "next",
+                           "nextvar",
+                           "openfile",
+                           "print",
+                           "rad",
+                           "random",
+                           "randomseed",
+                           "rawget",
+                           "rawgetglobal",
+                           "rawgettable",
+                           "rawset",
+                           "rawsetglobal",
+                           "rawsettable",
+                           "read",
+                           "readfrom",
+                           "remove",
+                           "rename",
+                           "seek",
+                           "setcallhook",
+                           "setglobal",
+                           "setlinehook",
+                           "setlocal",
+                           "setlocale",
+                           "settag",
+                           "settagmethod",
+                           "sin",
+                           "sort",
+                           "sqrt",
+                           "strbyte",
+                           "strchar",
+                           "strfind",
+                           "strlen",
+                           "strlower",
+                           "strrep",
+                           "strsub",
+                           "strupper",
+                           "tag",
+                           "tan",
+                           "tinsert",
+                           "tonumber",
+                           "tostring",
+                           "tremove",
+                           "type",
+                           "write",
+                           "writeto"}) {
+    EXPECT_TRUE(written(name, std::string(R"((^|[^a-z_0-9]))") + name + R"([^a-z_0-9])")) << name;
+  }
+  for (const char* event : {"add", "sub", "mul", "div", "pow", "unm", "lt", "concat", "index",
+                            "gettable", "settable", "getglobal", "setglobal", "function", "gc"}) {
+    EXPECT_TRUE(written("settagmethod", std::string(R"(settagmethod\([^,\n]+, ')") + event + "'"))
+        << event;
+  }
+  // A tag of each type: a table's own, nil's, userdata's, a number's, a text's, a function's,
+  // the tables', a file's.
+  for (const char* tag :
+       {"T", "tag(nil)", "0", "tag(1)", "tag('')", "tag(print)", "tag({})", "tag(_STDOUT)"}) {
+    const std::string call = std::string("settagmethod(") + tag + ", '";
+    EXPECT_TRUE(written(call, "settagmethod")) << tag;
   }
 }
 

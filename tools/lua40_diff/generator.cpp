@@ -586,7 +586,8 @@ class Generator {
     kFormat,
     kReadFormat,
     kLevel,
-    kChunk
+    kChunk,
+    kWhence
   };
 
   Node Argument(Arg kind) {
@@ -646,6 +647,8 @@ class Generator {
             m_Rng.Pick(std::array<const char*, 8>{"1", "2", "3", "0", "-1", "50", "f", "print"}));
       case Arg::kChunk:
         return DostringText();
+      case Arg::kWhence:
+        return Atom(m_Rng.Pick(std::array<const char*, 4>{"'set'", "'cur'", "'end'", "'top'"}));
     }
     return Atom("nil");
   }
@@ -715,7 +718,7 @@ class Generator {
         {"tan", {A::kNum}, 0},
         {"randomseed", {A::kInt}, 0},
         {"getenv", {A::kText}, 0},
-        {"seek", {A::kFile, A::kText, A::kInt}, 2},
+        {"seek", {A::kFile, A::kWhence, A::kInt}, 2},
         {"flush", {A::kFile}, 1},
         {"remove", {A::kName}, 0},
         {"rename", {A::kName, A::kName}, 0},
@@ -861,7 +864,7 @@ class Generator {
     if (m_Depth > 4 || m_InCallback) return SimpleStat();
     const int roll = m_Rng.Below(40);
     if (roll < 14) return SimpleStat();
-    if (roll < 17) return If();
+    if (roll < 17) return m_Rng.Chance(85) ? If() : Do();
     if (roll < 19) return While();
     if (roll < 20) return Repeat();
     if (roll < 22) return NumericFor();
@@ -976,6 +979,11 @@ class Generator {
     }
     parts.push_back(Text("end"));
     return Compound(std::move(parts), 3);
+  }
+
+  // A block of its own, whose locals end with it.
+  Node Do() {
+    return Compound({Text("do"), Statements(1 + m_Rng.Below(3), false), Text("end")}, 1);
   }
 
   // Every loop counts its rounds in a local of its own, written where no cut can take it.
@@ -1173,7 +1181,10 @@ class Generator {
       case 0:
       case 1:
       case 2: {
-        std::string tag = m_Rng.Pick(std::array<const char*, 5>{"T", "U", "T", "tag(nil)", "0"});
+        // The tags of every type: tables', nil's, userdata's, numbers', texts', functions'.
+        std::string tag = m_Rng.Pick(
+            std::array<const char*, 11>{"T", "U", "T", "tag(nil)", "0", "tag(1)", "tag('')",
+                                        "tag(print)", "tag(tt)", "tag({})", "tag(_STDOUT)"});
         const std::string event = m_Rng.Pick(kEvents);
         if (event == "gc") tag = "T";
         return SetTagMethod(tag, event);
@@ -1611,7 +1622,8 @@ class Generator {
                           Text("), rawgetglobal('x'), setglobal('w', "), Operand(), Text("), w)")});
       case 1:
         return Statement(
-            {Text("N = 0 foreachvar(function (k, v) N = N + 1 end) print('global', N > 0)")});
+            {Text("N = 0 foreachvar(function (k, v) N = N + 1 end) print('global', N > 0, "
+                  "call(nextvar, {}, 'x'))")});
       default:
         if (!Allows(Construct::kGlobalsTableOperand)) {
           return Statement({Text("print('global', rawget(globals(), 'x'), type(globals()))")});
