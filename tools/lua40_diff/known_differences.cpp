@@ -217,10 +217,32 @@ constexpr KnownDifference kRows[] = {
      },
      true},
     {"operation-lines-at-hooks", Basis::kBeingFixed,
-     "4.0 runs a line hook at other lines than the layer for an operation or a call written over "
-     "several lines",
-     Construct::kNone, nullptr, Construct::kMultiLineOperation,
-     [](const FirstDifference& d) { return EitherStartsWith(d, "hook"); }},
+     "4.0 runs a line hook at other lines than the layer for a statement written over several "
+     "lines (an operation, or a call whose arguments span lines)",
+     Construct::kNone, nullptr, Construct::kHook,
+     [](const FirstDifference& d) {
+       static const std::regex line("^hook\t[0-9]");
+       return std::regex_search(d.real, line) || std::regex_search(d.ours, line);
+     }},
+    {"upvalue-function-at-call-hook", Basis::kBeingFixed,
+     "4.0 calls no hook as a function holding a `%` upvalue is made inside an expression, the "
+     "layer's call hook sees the call and return of a function of the translation",
+     Construct::kNone, nullptr, Construct::kHook,
+     [](const FirstDifference& d) {
+       static const std::regex event("^hook\t(call|return)");
+       static const std::regex upvalue("%[A-Za-z_]");
+       return StartsWith(d.real, "hook\t") && std::regex_search(d.ours, event) &&
+              std::regex_search(d.program, upvalue);
+     }},
+    {"error-path-at-call-hook", Basis::kBeingFixed,
+     "4.0 runs the call hook for _ERRORMESSAGE next after the function that raised, named by "
+     "the call that failed or by another of its globals, where the layer's call hook sees a C "
+     "function of its own first and names _ERRORMESSAGE by its global",
+     Construct::kNone, nullptr, Construct::kHook,
+     [](const FirstDifference& d) {
+       if (!EitherStartsWith(d, "hook")) return false;
+       return EitherStartsWith(d, "error:") || BothStartWith(d, "hook name\t");
+     }},
     {"next-message", Basis::kBeingFixed,
      "4.0 says \"invalid key for `next'\" where the layer says \"invalid key to 'next'\" (a walk "
      "whose key was removed after the table grew)",
