@@ -157,7 +157,7 @@ class DumpWalk {
   }
 
   // `count` lines, each mapped to the script's; of the instructions at `code`, where it is given,
-  // a call's and a loop's step as OperationLine says.
+  // a call's, a loop's step's and a return's as OperationLine says.
   bool Lines(std::size_t count, const unsigned char* code) {
     unsigned char* lines = m_At;
     if (!Skip(count, 4)) return false;
@@ -174,6 +174,9 @@ class DumpWalk {
           case kForLoop:
           case kTForLoop:
             mapped = m_Lines.ScriptLine(line, lua40::OperationLine::kLoopSteps);
+            break;
+          case kReturn:
+            mapped = m_Lines.ScriptLine(line, lua40::OperationLine::kReturns);
             break;
           default:
             break;

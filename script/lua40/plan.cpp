@@ -232,6 +232,10 @@ StatPlan ValuesRead(const Chunk& chunk, const Stat* s) {
   return plan;
 }
 
+bool IsComparisonValue(const Expr* e) {
+  return e->kind == ExprKind::kBinary && IsComparison(e->op);
+}
+
 bool IsLoop(const Stat* s) {
   return s->kind == StatKind::kWhile || s->kind == StatKind::kRepeat ||
          s->kind == StatKind::kNumFor || s->kind == StatKind::kListFor;
@@ -476,18 +480,37 @@ class Planner : public Visitor {
           }
         }
         return;
+      case StatKind::kReturn: {
+        std::vector<const Expr*> ands;
+        std::vector<const Expr*> parts;
+        if (s->values.size() == 1 && Conjuncts(s->values[0], &ands, &parts) &&
+            std::all_of(parts.begin(), parts.end(), IsComparisonValue) &&
+            LeadOf(s->values[0], false).order != nullptr) {
+          plan.form = StatForm::kLeadReturn;
+          m_Plan.m_Statements[s] = plan;
+          s->planned = true;
+          for (std::size_t j = 0; j < parts.size(); ++j) Hoist(parts[j], LeadOf(parts[j], j > 0));
+          return;
+        }
+        PlanValues(s);
+        return;
+      }
       default:
-        plan = ValuesRead(m_Chunk, s);
-        if (plan.form == StatForm::kAsWritten) return;
-        // The orders after the first take two hidden locals or three each: not in a function
-        // near 5.1's bound.
-        if (Locals() > Plan::kMostFunctionLocals) plan.lead.after.clear();
-        m_Hoisted.insert(plan.lead.order);
-        for (const Lead& after : plan.lead.after) m_Hoisted.insert(after.order);
-        m_Plan.m_Statements[s] = std::move(plan);
-        s->planned = true;
+        PlanValues(s);
         return;
     }
+  }
+
+  void PlanValues(const Stat* s) {
+    StatPlan plan = ValuesRead(m_Chunk, s);
+    if (plan.form == StatForm::kAsWritten) return;
+    // The orders after the first take two hidden locals or three each: not in a function near
+    // 5.1's bound.
+    if (Locals() > Plan::kMostFunctionLocals) plan.lead.after.clear();
+    m_Hoisted.insert(plan.lead.order);
+    for (const Lead& after : plan.lead.after) m_Hoisted.insert(after.order);
+    m_Plan.m_Statements[s] = std::move(plan);
+    s->planned = true;
   }
 
   void Hoist(const Expr* at, const Lead& lead) {

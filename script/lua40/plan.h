@@ -126,6 +126,7 @@ enum class StatForm : unsigned char {
   kCopiesRead,  // a closure's "%" copies (and the object it is stored in) read into hidden locals
   kLeadLoop,    // a loop's condition: each part's order operands read just before it
   kLeadValues,  // a statement's values: those before the leading order read first
+  kLeadReturn,  // "return a and b" of comparisons: each part's order operands read before it
 };
 
 struct StatPlan {

@@ -288,6 +288,9 @@ bool Printer::ReadFirst(const Stat* s) {
     case StatForm::kLeadValues:
       HoistedValues(s, plan);
       return true;
+    case StatForm::kLeadReturn:
+      LeadReturn(s);
+      return true;
     default:
       return false;
   }
@@ -318,6 +321,32 @@ void Printer::LeadWhile(const Stat* s) {
   Put(s->line2, "do");
   LoopBody(s);
   Put(s->endLine, "end end");
+}
+
+// "return a and b" of comparisons as statements, which 5.1 runs with fewer steps than the value
+// 1 or nil (ReturnComparison): each part's operands read just before it in a block of their own,
+// a part that fails returns nil and the last one returns 1 where it holds.
+void Printer::LeadReturn(const Stat* s) {
+  std::vector<const Expr*> ands;
+  std::vector<const Expr*> parts;
+  Conjuncts(s->values[0], &ands, &parts);
+  At(s->line);
+  for (std::size_t j = 0; j < parts.size(); ++j) {
+    const Lead part = m_Plan.LeadAt(parts[j]);
+    const bool last = j + 1 == parts.size();
+    if (j > 0) At(ands[parts.size() - 1 - j]->line2);
+    Word("do");
+    if (part.order != nullptr) HoistLead(part);
+    Word(last ? "if (" : "if not (");
+    Emit(parts[j], Ctx::kTruth);
+    Word(") then");
+    ReturnAt(LastLine(s->values[0]));
+    Word(last ? "return 1 end" : "return nil end");
+    if (part.order != nullptr) DropLead(part);
+    Word("end");
+  }
+  ReturnAt(LastLine(s->values[0]));
+  Word("return nil");
 }
 
 void Printer::LeadRepeat(const Stat* s) {

@@ -65,13 +65,14 @@ class Printer {
   void FieldName(int line, std::string_view name);
   void QuotedString(std::string_view value);
   void SecondCopyAt(int line);
-  // The call whose callee's last token is written next on the current line, or the "for" loop
-  // written next, stands for 4.0's operation on the script's line `line` (OperationLine); the
-  // line is broken first where it holds one that stands for another line. CallHere: for the line
-  // the translation stands on.
+  // The call whose callee's last token is written next on the current line, the "for" loop
+  // written next, or the returns written next on it, stands for 4.0's operation on the script's
+  // line `line` (OperationLine); the line is broken first where it holds one that stands for
+  // another line. CallHere: for the line the translation stands on.
   void CallAt(int line) { OperationAt(OperationLine::kCalls, line); }
   void CallHere() { CallAt(m_Line - m_Shift); }
   void StepAt(int line) { OperationAt(OperationLine::kLoopSteps, line); }
+  void ReturnAt(int line) { OperationAt(OperationLine::kReturns, line); }
   void OperationAt(OperationLine::Kind kind, int line);
   void BreakLine();
   std::string_view Name(Text text) const { return m_Chunk.Source(text); }
@@ -148,6 +149,7 @@ class Printer {
   void Names(Span<lua40::Name> names);
   void If(const Stat* s);
   void ReturnComparison(const Stat* s);
+  void LeadReturn(const Stat* s);
   void NumericFor(const Stat* s);
   bool ConstantRange(Span<Expr*> values) const;
   void TableFor(const Stat* s);
@@ -193,7 +195,7 @@ class Printer {
     int line = 0;
     int scriptLine = 0;
   };
-  Operations m_Operations[2];
+  Operations m_Operations[OperationLine::kKinds];
   std::vector<const Expr*> m_Spine;  // chains being written, innermost last
   int m_ExitDepth = 0;
   int m_BinaryDepth = 0;

@@ -28,14 +28,15 @@ struct LineShift {
   int shift;
 };
 
-// A translation line whose calls, or whose "for" loops' steps, stand for operations that 4.0 runs
-// on another of the script's lines than the line's other instructions: 5.1 gives a call the line
-// of its '(' and a step its loop's first line, 4.0 the line where the call's arguments end (or the
-// operator's last operand, for an operator written as a call) and the line of the body's last
-// token. The line's calls all stand for operations of one line: the translation breaks a line
-// where two would not.
+// A translation line whose calls, whose "for" loops' steps or whose returns stand for operations
+// that 4.0 runs on another of the script's lines than the line's other instructions: 5.1 gives a
+// call the line of its '(' and a step its loop's first line, 4.0 the line where the call's
+// arguments end (or the operator's last operand, for an operator written as a call) and the line
+// of the body's last token; a "return" of a value written as statements returns early, where 4.0
+// returns once the value's last token is read. The line's calls all stand for operations of one
+// line: the translation breaks a line where two would not.
 struct OperationLine {
-  enum Kind : unsigned char { kCalls, kLoopSteps };
+  enum Kind : unsigned char { kCalls, kLoopSteps, kReturns, kKinds };
   Kind kind;
   int line;  // the translation's
   int scriptLine;
