@@ -96,12 +96,25 @@ Lead LeadsOf(const Expr* e, bool naming) {
   return lead;
 }
 
-bool Conjuncts(const Expr* e, std::vector<const Expr*>* ands, std::vector<const Expr*>* parts) {
-  for (; e->kind == ExprKind::kBinary && e->op == BinaryOp::kAnd; e = e->a) ands->push_back(e);
-  if (ands->empty()) return false;
+namespace {
+
+bool Joined(const Expr* e, BinaryOp op, std::vector<const Expr*>* joins,
+            std::vector<const Expr*>* parts) {
+  for (; e->kind == ExprKind::kBinary && e->op == op; e = e->a) joins->push_back(e);
+  if (joins->empty()) return false;
   parts->push_back(e);
-  for (std::size_t i = ands->size(); i-- > 0;) parts->push_back((*ands)[i]->b);
+  for (std::size_t i = joins->size(); i-- > 0;) parts->push_back((*joins)[i]->b);
   return true;
+}
+
+}  // namespace
+
+bool Conjuncts(const Expr* e, std::vector<const Expr*>* ands, std::vector<const Expr*>* parts) {
+  return Joined(e, BinaryOp::kAnd, ands, parts);
+}
+
+bool Disjuncts(const Expr* e, std::vector<const Expr*>* ors, std::vector<const Expr*>* parts) {
+  return Joined(e, BinaryOp::kOr, ors, parts);
 }
 
 bool Shared(const Upvalue& upvalue) { return upvalue.var != nullptr && !upvalue.var->assigned; }
@@ -232,8 +245,24 @@ StatPlan ValuesRead(const Chunk& chunk, const Stat* s) {
   return plan;
 }
 
-bool IsComparisonValue(const Expr* e) {
-  return e->kind == ExprKind::kBinary && IsComparison(e->op);
+// "return a and b", "local v = a or b": a value of comparisons joined by one of the two, read as
+// conditions (the local's name read by none of them, and the local on one line).
+bool ComparisonParts(const Chunk& chunk, const Stat* s, std::vector<const Expr*>* joins,
+                     std::vector<const Expr*>* parts) {
+  if (s->values.size() != 1) return false;
+  const Expr* value = s->values[0];
+  // A local's value over several lines keeps the value's form, which ends on its last line, where
+  // 4.0 ends it and a line hook sees it end whichever part decides it.
+  if (s->kind == StatKind::kLocal && (s->names.size() != 1 || LastLine(value) != s->line ||
+                                      ReadsAName(chunk, s->values, s->names))) {
+    return false;
+  }
+  if (!Conjuncts(value, joins, parts) && !Disjuncts(value, joins, parts)) return false;
+  const auto comparison = [](const Expr* e) {
+    return e->kind == ExprKind::kBinary && IsComparison(e->op);
+  };
+  return std::all_of(parts->begin(), parts->end(), comparison) &&
+         LeadOf(value, false).order != nullptr;
 }
 
 bool IsLoop(const Stat* s) {
@@ -480,16 +509,19 @@ class Planner : public Visitor {
           }
         }
         return;
-      case StatKind::kReturn: {
-        std::vector<const Expr*> ands;
+      case StatKind::kReturn:
+      case StatKind::kLocal: {
+        std::vector<const Expr*> joins;
         std::vector<const Expr*> parts;
-        if (s->values.size() == 1 && Conjuncts(s->values[0], &ands, &parts) &&
-            std::all_of(parts.begin(), parts.end(), IsComparisonValue) &&
-            LeadOf(s->values[0], false).order != nullptr) {
-          plan.form = StatForm::kLeadReturn;
+        if (ComparisonParts(m_Chunk, s, &joins, &parts)) {
+          plan.form = StatForm::kLeadParts;
           m_Plan.m_Statements[s] = plan;
           s->planned = true;
-          for (std::size_t j = 0; j < parts.size(); ++j) Hoist(parts[j], LeadOf(parts[j], j > 0));
+          // A local's value names the operands' types as 4.0 does, from its first order on.
+          const bool local = s->kind == StatKind::kLocal;
+          for (std::size_t j = 0; j < parts.size(); ++j) {
+            Hoist(parts[j], LeadOf(parts[j], j > 0 || local));
+          }
           return;
         }
         PlanValues(s);

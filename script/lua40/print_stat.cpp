@@ -288,8 +288,8 @@ bool Printer::ReadFirst(const Stat* s) {
     case StatForm::kLeadValues:
       HoistedValues(s, plan);
       return true;
-    case StatForm::kLeadReturn:
-      LeadReturn(s);
+    case StatForm::kLeadParts:
+      LeadParts(s);
       return true;
     default:
       return false;
@@ -323,30 +323,58 @@ void Printer::LeadWhile(const Stat* s) {
   Put(s->endLine, "end end");
 }
 
-// "return a and b" of comparisons as statements, which 5.1 runs with fewer steps than the value
-// 1 or nil (ReturnComparison): each part's operands read just before it in a block of their own,
-// a part that fails returns nil and the last one returns 1 where it holds.
-void Printer::LeadReturn(const Stat* s) {
-  std::vector<const Expr*> ands;
+// "return a and b", "local v = a or b" of comparisons as statements, which 5.1 runs with fewer
+// steps than the value 1 or nil (ReturnComparison): each part's operands read just before it in a
+// block of their own; a return returns once a part decides the value, a local is set to 1 where a
+// part holds and read to tell whether the next part is tested.
+void Printer::LeadParts(const Stat* s) {
+  std::vector<const Expr*> joins;
   std::vector<const Expr*> parts;
-  Conjuncts(s->values[0], &ands, &parts);
-  At(s->line);
+  const bool ands = Conjuncts(s->values[0], &joins, &parts);
+  if (!ands) Disjuncts(s->values[0], &joins, &parts);
+  const bool local = s->kind == StatKind::kLocal;
+  const int end = LastLine(s->values[0]);
+  if (local) {
+    Put(s->line, "local");
+    Names(s->names);
+  } else {
+    At(s->line);
+  }
   for (std::size_t j = 0; j < parts.size(); ++j) {
     const Lead part = m_Plan.LeadAt(parts[j]);
     const bool last = j + 1 == parts.size();
-    if (j > 0) At(ands[parts.size() - 1 - j]->line2);
+    if (j > 0) At(joins[parts.size() - 1 - j]->line2);
+    if (local && j > 0) {
+      Word(ands ? "if" : "if not");
+      Names(s->names);
+      Word("then");
+      if (ands) {
+        Names(s->names);
+        Word("= nil");
+      }
+    }
     Word("do");
     if (part.order != nullptr) HoistLead(part);
-    Word(last ? "if (" : "if not (");
+    // A return's part that fails an "and" returns nil; any other returns 1 where it holds.
+    const bool fails = !local && ands && !last;
+    Word(fails ? "if not (" : "if (");
     Emit(parts[j], Ctx::kTruth);
     Word(") then");
-    ReturnAt(LastLine(s->values[0]));
-    Word(last ? "return 1 end" : "return nil end");
+    if (local) {
+      Names(s->names);
+      Word("= 1 end");
+    } else {
+      ReturnAt(end);
+      Word(fails ? "return nil end" : "return 1 end");
+    }
     if (part.order != nullptr) DropLead(part);
     Word("end");
+    if (local && j > 0) Word("end");
   }
-  ReturnAt(LastLine(s->values[0]));
-  Word("return nil");
+  if (!local) {
+    ReturnAt(end);
+    Word("return nil");
+  }
 }
 
 void Printer::LeadRepeat(const Stat* s) {

@@ -149,7 +149,7 @@ class Printer {
   void Names(Span<lua40::Name> names);
   void If(const Stat* s);
   void ReturnComparison(const Stat* s);
-  void LeadReturn(const Stat* s);
+  void LeadParts(const Stat* s);
   void NumericFor(const Stat* s);
   bool ConstantRange(Span<Expr*> values) const;
   void TableFor(const Stat* s);
