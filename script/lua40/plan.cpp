@@ -208,6 +208,26 @@ StatPlan CopiesRead(const Chunk& chunk, const Stat* s) {
 // local or a constant, which nothing read after them changes. A local statement declares its
 // names first and assigns them, unless its values read those names. A statement with more than
 // kMostReadFirst values to read first asks the runtime.
+// A name, or a field of a local or an upvalue by a constant or such a name: 4.0 reads nothing
+// before the values that can run a script, so the values' operands may be read first.
+bool TargetReadsNothing(const Expr* target) {
+  const auto local = [](const Expr* e) {
+    return e->kind == ExprKind::kLocal || e->kind == ExprKind::kUpvalue;
+  };
+  switch (target->kind) {
+    case ExprKind::kLocal:
+    case ExprKind::kGlobal:
+      return true;
+    case ExprKind::kField:
+      return local(target->a);
+    case ExprKind::kIndex:
+      return local(target->a) && (local(target->b) || target->b->kind == ExprKind::kNumber ||
+                                  target->b->kind == ExprKind::kString);
+    default:
+      return false;
+  }
+}
+
 StatPlan ValuesRead(const Chunk& chunk, const Stat* s) {
   StatPlan plan;
   Span<Expr*> values = s->values;
@@ -219,7 +239,7 @@ StatPlan ValuesRead(const Chunk& chunk, const Stat* s) {
       break;
     case StatKind::kAssign:
       for (const Expr* target : s->targets) {
-        if (target->kind != ExprKind::kLocal && target->kind != ExprKind::kGlobal) return {};
+        if (!TargetReadsNothing(target)) return {};
       }
       break;
     case StatKind::kLocal:
