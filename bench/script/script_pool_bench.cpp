@@ -467,12 +467,18 @@ BENCHMARK(BM_RoundsOfTables)->Unit(benchmark::kMillisecond)->Iterations(1);
 // A program's steps run over the script allocator and over the C library's, each in a process of
 // its own, which of the two goes first alternating by iteration: for each named step, the median
 // over the iterations of its time over the C library's (NAME_over_clibrary) and of the resident
-// memory after it over the C library's (NAME_resident_over_clibrary).
+// memory after it over the C library's (NAME_resident_over_clibrary), and for a step measured at
+// its own time each allocator's growth (NAME_resident_kb, NAME_clibrary_resident_kb).
 void StepsSideBySide(benchmark::State& state, Program program,
                      const std::vector<const char*>& names) {
   const std::size_t steps = StepsOf(program).size();
   std::vector<std::vector<double>> time(steps);
   std::vector<std::vector<double>> resident(steps);
+  // The growth itself, in KB, of each allocator's child, for the steps measured at their own time:
+  // a growth near nothing or below it (memory the step gave back that was resident before) makes
+  // the ratio say little.
+  std::vector<std::vector<double>> pooledKb(steps);
+  std::vector<std::vector<double>> stockKb(steps);
   bool pooledFirst = true;
   for (auto _ : state) {
     const int processor = sched_getcpu();
@@ -484,6 +490,8 @@ void StepsSideBySide(benchmark::State& state, Program program,
       if (!pooledFirst) std::swap(a, b);
       time[i].push_back(static_cast<double>(a.took) / static_cast<double>(b.took));
       resident[i].push_back(static_cast<double>(a.resident) / static_cast<double>(b.resident));
+      pooledKb[i].push_back(static_cast<double>(a.resident) / 1024);
+      stockKb[i].push_back(static_cast<double>(b.resident) / 1024);
     }
     pooledFirst = !pooledFirst;
   }
@@ -494,6 +502,10 @@ void StepsSideBySide(benchmark::State& state, Program program,
   for (std::size_t i = 0; i < steps; ++i) {
     state.counters[std::string(names[i]) + "_over_clibrary"] = median(time[i]);
     state.counters[std::string(names[i]) + "_resident_over_clibrary"] = median(resident[i]);
+    if (StepsOf(program)[i].atItsTime) {
+      state.counters[std::string(names[i]) + "_resident_kb"] = median(pooledKb[i]);
+      state.counters[std::string(names[i]) + "_clibrary_resident_kb"] = median(stockKb[i]);
+    }
   }
 }
 
