@@ -4,6 +4,7 @@
 #include <numbers>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/option_keys.h"
 #include "core/save_manager.h"
@@ -215,10 +216,18 @@ void CCore::StartLogAndOptions() {
 bool CCore::OpenGameData(const char* devDataPath, const char* textBank) {
   m_FileManager.SetDataFolder("datas");
   m_FileManager.SetRoot(m_DevMode ? devDataPath : m_InstallPath.c_str());
-  if (!m_FileManager.Init(m_DevMode ? nullptr : kInstallDescription)) {
+  const bool read = m_FileManager.Init(m_DevMode ? nullptr : kInstallDescription);
+  // What the description loses or refuses is the player's to mend: said as the start-up's own
+  // problems are, whatever LOG says, and kept in report.log.
+  const std::vector<std::string> lost = m_FileManager.DescriptionProblems();
+  for (const std::string& problem : lost) {
+    WriteTrace("%s\n", problem.c_str());
+    AddStartProblem(problem);
+  }
+  if (!read) {
     WriteLog("Erreur( CCore \\ Create ) : Erreur création file manager !\n");
     CheckDataFolder();
-    if (!m_DevMode) {
+    if (!m_DevMode && lost.empty()) {
       AddStartProblem(std::string("The install description ") + kInstallDescription +
                       " cannot be read from " + DataFolder() + ".");
     }
