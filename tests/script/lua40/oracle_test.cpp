@@ -84,8 +84,7 @@ std::string CaseName(const testing::TestParamInfo<OracleCase>& info) { return in
 TEST(Lua40OracleFiles, EveryAreaHoldsCases) {
   for (const char* area : {"patterns_string", "base_math_io", "debug_hooks", "tag_methods",
                            "parser_limits", "runtime_messages", "table_loops", "flag_frames",
-                           "library", "translator", "runtime_faults", "generated",
-                           "multi_line"}) {
+                           "library", "translator", "runtime_faults", "generated", "multi_line"}) {
     EXPECT_FALSE(LoadArea(area).empty()) << area;
   }
 }
