@@ -38,11 +38,11 @@ bool CLevel::Read(std::uint32_t handle, const char* path, std::string& name) {
   SetNames(name, path);
   std::uint32_t decors = 0;
   reader.ReadU32(decors);
-  // A decor the file ends before is none, not one of no name read from nothing: the end is said
-  // with the count.
+  // A decor the file ends before reads as the format reads what is missing: a decor of no name
+  // with nothing in it. A second is a decor written twice, which refuses the level, so a count
+  // past the decors makes one such decor at most.
   for (std::uint32_t i = 0; i < decors; ++i) {
     const CLevelFileReader::Counted counted(reader, "decor", i, decors);
-    if (!reader.More()) break;
     std::string decorName;
     CDecor* made = nullptr;
     const bool read = CDecor::Create(reader, decorName, made, this);

@@ -37,7 +37,8 @@ class CLevel : public CRetirable {
   // `name` is the level's own name from the file. False when the file cannot be opened, a decor
   // record fails or two decors share a name. A file that ends before its records do keeps what
   // comes before the end, and one line names the record the end cut and the file; an end before a
-  // scene its decor counts, or in a scene's fields before its items, fails the level.
+  // scene its decor counts, or in a scene's fields before its items, fails the level. A decor
+  // count past the decors reads an empty decor of no name at the end, and fails at the second.
   static bool Create(const char* file, std::string& name, CLevel*& level);
   void SetNames(const std::string& name, const std::string& file);
   // Takes the decor unless the name is taken (the caller keeps the decor then).

@@ -126,8 +126,8 @@ TEST_F(LevelTest, LevelFiles) {
       {"a level name of 70000 bytes", BuildLevel(huge), false, "", false, 0},
       // The count runs to the end of the file: a record the end cut.
       {"2^31 sounds in a short file", cut.substr(0, cut.size() - 10), true, "level", true, 1},
-      // No decor of no name is read from nothing after the last one.
-      {"two decors claimed, one there", BuildLevel({"level", {hall}, 2}), true, "level", true, 1},
+      // The second decor reads from the file's end as a decor of no name and nothing in it.
+      {"two decors claimed, one there", BuildLevel({"level", {hall}, 2}), true, "level", true, 2},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
@@ -352,7 +352,7 @@ TEST_F(LevelTest, WhereTheRecordsAndTheFilePartOneLineSaysWhere) {
       {"a scene count 2 read as 1", BuildLevel({"level", {oneScene}, {}}), true,
        "Erreur( CDecor \\ Create ) : fin de fichier (Lvl\\Test.lvl, decor 'hall' (1 sur 1)) !\n"},
       {"a decor count beyond the decors", BuildLevel({"level", {hall}, 2}), true,
-       "Erreur( CLevel \\ Create ) : fin de fichier (Lvl\\Test.lvl, decor 2 sur 2) !\n"},
+       "Erreur( CDecor \\ Create ) : fin de fichier (Lvl\\Test.lvl, decor '' (2 sur 2)) !\n"},
       {"an ambience count beyond its sounds", BuildLevel({"level", {moreSounds}, {}}), true,
        "fin de fichier (Lvl\\Test.lvl, decor 'hall' (1 sur 1), son 2 sur 2) !\n"},
       {"a decor written twice", BuildLevel({"level", {hall, hall}, {}}), false,
@@ -575,6 +575,45 @@ TEST_F(LevelTest, ANameCutByTheEndOfTheFileLoadsWithWhatTheFileHolds) {
     EXPECT_EQ(decor.GetFrameDatabaseName(), "");
     EXPECT_EQ(decor.m_SoundSet.m_Entries.size(), c.sounds);
     EXPECT_EQ(Count("Erreur( CDecor \\ LoadFrames ) : probleme de chargement de db !\n"), 1u);
+  }
+}
+
+// A decor count past the decors reads on from the file's end, where every value reads as 0: a
+// decor of no name with no scene, no ambience and the ".db" name "". The first is kept beside the
+// file's decors; the second is that decor written twice, which refuses the level.
+TEST_F(LevelTest, ADecorCountPastItsDecorsReadsEmptyDecorsFromTheEnd) {
+  DecorFixture hall;
+  hall.name = "hall";
+  hall.database = "HallDb";
+  const struct {
+    std::uint32_t count;
+    bool read;
+    const char* line;
+    std::size_t databases;  // decors that looked for their ".db"
+  } cases[] = {
+      {2, true,
+       "Erreur( CDecor \\ Create ) : fin de fichier (Lvl\\Test.lvl, decor '' (2 sur 2)) !\n", 2},
+      {3, false,
+       "Erreur( CLevel \\ Create ) : decor '' existant (Lvl\\Test.lvl, decor 3 sur 3) !\n", 3},
+      {0xFFFFFFFFu, false,
+       "Erreur( CLevel \\ Create ) : decor '' existant (Lvl\\Test.lvl, decor 3 sur 4294967295) !\n",
+       3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    m_Debugger.clear();
+    EXPECT_EQ(Load(BuildLevel({"level", {hall}, c.count})), c.read) << Log();
+    EXPECT_EQ(Count(c.line), 1u) << Log();
+    // Each decor read looks for its ".db", the one refused too.
+    EXPECT_EQ(Count("Erreur( CDecor \\ LoadFrames ) : probleme de chargement de db !\n"),
+              c.databases);
+    ASSERT_NE(m_Level->FindDecor("hall"), nullptr);
+    const CDecor* empty = m_Level->FindDecor("");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->Scenes().empty());
+    EXPECT_TRUE(empty->m_SoundSet.m_Entries.empty());
+    EXPECT_EQ(empty->GetFrameDatabaseName(), "");
+    EXPECT_EQ(m_Level->Decors().size(), 2u);
   }
 }
 

@@ -210,9 +210,9 @@ class ReferenceReading {
     const std::size_t countAt = m_At;
     const std::uint32_t decors = U32("decor count");
     std::map<std::string, std::map<std::string, std::string>> held;
+    // A decor the file ends before reads as values of 0: a decor of no name and nothing in it.
     for (std::uint32_t i = 0; i < decors; ++i) {
       m_Count = {"decor", Of(i, decors)};
-      if (!More()) break;
       const std::size_t start = m_At;
       std::string decorName;
       std::map<std::string, std::string> mine;
