@@ -15,9 +15,10 @@
 #include "core/bigfile/bigfile.h"
 #include "core/data_stream.h"
 #include "core/engine_interface.h"
-#include "framework/log.h"
+#include "core/install_description.h"
 #include "platform/files/data_path.h"
 #include "platform/files/file_lock.h"
+#include "platform/files/growing_read.h"
 #include "platform/files/partial_file.h"
 
 namespace {
@@ -31,10 +32,6 @@ constexpr const char* kSetWords[] = {"cmn", "low", "med", "hig"};
 constexpr const char* kDiscFolders[CFileManager::kDiscCount] = {"cd1\\", "cd2\\", "cd3\\"};
 
 constexpr int kArchiveSlots = 256;
-// Description lines are read in pieces of at most this many characters, names are at most
-// kMaxName characters: the sizes of the path buffers the data was made for.
-constexpr std::size_t kLineSize = 4096;
-constexpr std::size_t kMaxName = CFileManager::kMaxName;
 
 std::string UpperCase(std::string_view text, bool slashes) {
   std::string upper(text);
@@ -50,98 +47,15 @@ std::string WithBackslash(std::string text) {
   return text;
 }
 
-std::shared_ptr<CBigFile> OpenArchiveFile(const std::string& dataPath) {
+// The archive named `name` in the folder `folder`; null when the name leaves the folder or no
+// archive opens there.
+std::shared_ptr<CBigFile> OpenArchiveFile(const std::string& folder, const std::string& name) {
+  const std::optional<std::filesystem::path> real = platform::ResolveDataName(folder, name);
+  if (!real) return nullptr;
   auto archive = std::make_shared<CBigFile>(kArchiveSlots);
   archive->Init(kBigFileLibraryVersion);
-  const std::filesystem::path real = platform::ResolveDataPath(dataPath);
-  if (archive->OpenArchive(real.c_str(), 0) == 0) return nullptr;
+  if (archive->OpenArchive(real->c_str(), 0) == 0) return nullptr;
   return archive;
-}
-
-// Reads the statements of the install description the way a scanf pattern would: literal
-// characters must match, a number may follow blanks, and the statement counts once its first
-// field was read.
-class StatementScanner {
- public:
-  explicit StatementScanner(const char* line) : m_At(line) {}
-
-  bool Literal(std::string_view text) {
-    if (std::strncmp(m_At, text.data(), text.size()) != 0) return false;
-    m_At += text.size();
-    return true;
-  }
-  // One to kMaxName characters up to a double quote or the line's end; a longer name is no
-  // statement.
-  bool Name(std::string& name) {
-    const std::size_t length = std::strcspn(m_At, "\"\r\n");
-    if (length == 0 || length > kMaxName) return false;
-    name.assign(m_At, length);
-    m_At += length;
-    return true;
-  }
-  bool Unsigned(std::uint32_t& value) {
-    char* end = nullptr;
-    const unsigned long long read = std::strtoull(m_At, &end, 10);
-    if (end == m_At) return false;
-    value = static_cast<std::uint32_t>(read);
-    m_At = end;
-    return true;
-  }
-  bool Signed(std::int32_t& value) {
-    char* end = nullptr;
-    const long long read = std::strtoll(m_At, &end, 10);
-    if (end == m_At) return false;
-    value = static_cast<std::int32_t>(read);
-    m_At = end;
-    return true;
-  }
-
- private:
-  const char* m_At;
-};
-
-// "SetGameVersion(%d.%d.%d)": the numbers read (0 to 3); missing ones stay 0.
-int ScanVersion(const char* line, std::int32_t (&version)[3]) {
-  StatementScanner scan(line);
-  if (!scan.Literal("SetGameVersion(")) return 0;
-  int read = 0;
-  while (read < 3 && (read == 0 || scan.Literal(".")) && scan.Signed(version[read])) ++read;
-  return read;
-}
-
-// `keyword`("%[^"]",%u,%d): true once the name was read; the numbers the line does not give keep
-// their values.
-bool ScanStatement(const char* line, std::string_view keyword, std::string& name,
-                   std::uint32_t& number, std::int32_t& flag) {
-  StatementScanner scan(line);
-  if (!scan.Literal(keyword) || !scan.Literal("(\"") || !scan.Name(name)) return false;
-  if (scan.Literal("\",") && scan.Unsigned(number) && scan.Literal(",")) scan.Signed(flag);
-  return true;
-}
-
-// The reading ends at the first line that is not the next statement, and the files listed after
-// it are unknown to the game: one line says where and why, so that what goes missing later is not
-// blamed on the files themselves.
-void SayWhereTheReadingStopped(const char* name, int lineNumber, const char* line, bool piece) {
-  std::string_view text(line, std::strcspn(line, "\r\n"));
-  std::string_view why = "ce n'est ni AddBigFile ni AddFile";
-  if (piece) {
-    why = "ligne de plus de 4095 caracteres";
-  } else if (text.empty()) {
-    why = "ligne vide";
-  } else if (text.starts_with("\xEF\xBB\xBF")) {
-    why = "marque d'ordre des octets en tete";
-  } else if (text.starts_with("AddBigFile(")) {
-    why = "AddBigFile apres le premier AddFile, ou illisible";
-  } else if (text.starts_with("AddFile(")) {
-    why = "AddFile illisible (nom vide, de plus de 259 caracteres ou sans guillemets)";
-  }
-  constexpr std::size_t kShown = 80;
-  const std::string shown(text.substr(0, kShown));
-  WriteLog(
-      "Attention( CFileManager \\ Init ) : lecture de %s arretee a la ligne %d (%s) : "
-      "\"%s%s\" ; les fichiers des lignes suivantes sont inconnus du jeu !",
-      name, lineNumber, std::string(why).c_str(), shown.c_str(), text.size() > kShown ? "..." : "");
 }
 
 }  // namespace
@@ -158,10 +72,10 @@ struct CFileManager::HandleRecord {
   std::unique_ptr<platform::PartialFile> m_Written;
 
   // A handle that only reads (a loose file opened for reading alone, an archive entry) reads
-  // through a buffer of its own: a small read, a move within what was read, the position and the
-  // size cost no system call, and the file is read in reads of the buffer's size. A loose file's
-  // size is asked at the open and again where it matters, when a read reaches it or a seek counts
-  // from it, so that bytes appended later are read.
+  // through a buffer of its own: a small read, a move within what was read and the position cost
+  // no system call, and the file is read in reads of the buffer's size. A loose file's size is
+  // asked at the open, at each GetSize (its size as it stands), and when a read reaches the size
+  // last asked or a seek counts from the end, so that bytes appended later are read.
   std::mutex m_Lock;  // the sound refill may read a handle another thread moves
   std::int64_t m_Size = 0;
   std::int64_t m_Position = 0;
@@ -185,21 +99,20 @@ struct CFileManager::HandleRecord {
     if (m_Archive && m_ArchiveHandle > 0) m_Archive->Close(m_ArchiveHandle);
   }
 
-  // A loose file under the data path `path`; false when none opens there. Only a regular file
-  // is a data file: a folder, a FIFO or a link of the name is passed over as a name that holds
-  // nothing, and never waited on.
-  bool OpenLoose(const std::string& path, const char* mode) {
-    if (Reading(mode)) return OpenReading(platform::ResolveDataPath(path));
+  // A loose file at `path`; false when none opens there. Only a regular file is a data file: a
+  // folder, a FIFO or a link of the name is passed over as a name that holds nothing, and never
+  // waited on.
+  bool OpenLoose(const std::filesystem::path& path, const char* mode) {
+    if (Reading(mode)) return OpenReading(path);
     if (mode[0] != 'w') {
-      m_File = platform::OpenDataFile(path, mode);
+      m_File = platform::OpenRegularFile(path, mode);
       return m_File != nullptr;
     }
     // A "+" mode reads back what it wrote before the close puts it in place.
     const auto access = std::strchr(mode, '+') != nullptr ? platform::PartialAccess::kReadWrite
                                                           : platform::PartialAccess::kWrite;
     auto written = std::make_unique<platform::PartialFile>();
-    if (!written->Create(platform::ResolveDataPath(path), platform::kPartialSuffix, access))
-      return false;
+    if (!written->Create(path, platform::kPartialSuffix, access)) return false;
     m_File = written->File();
     m_Written = std::move(written);
     return true;
@@ -302,6 +215,8 @@ struct CFileManager::HandleRecord {
   }
   std::int32_t Size() {
     std::lock_guard lock(m_Lock);
+    // A loose file's as it stands now, which another program may have changed.
+    if (!m_Archive) AskSize();
     return static_cast<std::int32_t>(
         std::min<std::int64_t>(m_Size, std::numeric_limits<std::int32_t>::max()));
   }
@@ -351,6 +266,17 @@ struct CFileManager::Locks {
 
 CFileManager::CFileManager() : m_Locks(std::make_unique<Locks>()) {}
 
+const char* CFileManager::DiscRefusal(std::uint8_t disc) {
+  return disc < kDiscCount ? nullptr : "an archive is on disc 0, 1 or 2";
+}
+
+const char* CFileManager::LocationRefusal(std::uint8_t location) {
+  return location < kDiscCount || location == kPatchLocation || location == kLooseLocation
+             ? nullptr
+             : "a data file is on disc 0, 1 or 2, in the patch archive (254) or loose under the "
+               "root (255)";
+}
+
 CFileManager::~CFileManager() { Reset(); }
 
 void CFileManager::SetRoot(const char* root) {
@@ -397,7 +323,9 @@ bool CFileManager::SearchFolders(const std::string& base, const char* name,
   const std::string common = base + "CMN\\";
   for (const std::string& folder :
        {language + GetSetFolder(), language + "CMN\\", common + GetSetFolder(), common + "CMN\\"}) {
-    if (loose(folder + name)) return true;
+    // A name that climbs out of the folder names nothing in it.
+    const std::optional<std::filesystem::path> real = platform::ResolveDataName(folder, name);
+    if (real && loose(*real)) return true;
   }
   return false;
 }
@@ -408,49 +336,60 @@ bool CFileManager::Init(const char* name) {
   m_DevMode = engine != nullptr && engine->DevMode();
   if (m_DevMode) return true;
   if (name == nullptr || !m_Files.empty()) return false;
+  m_DescriptionProblems.clear();
 
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, &std::fclose);
-  SearchFolders(m_Root, name, [&](const std::string& path) {
-    file.reset(platform::OpenDataFile(path, "rt"));
+  std::filesystem::path found;
+  SearchFolders(m_Root, name, [&](const std::filesystem::path& path) {
+    found = path;
+    file.reset(platform::OpenRegularFile(found, "rt"));
     return file != nullptr;
   });
   if (!file) return false;
+  std::string text;
+  ReadGrowing(text, UINT64_MAX,
+              [&](char* at, std::size_t count) { return std::fread(at, 1, count, file.get()); });
+  if (std::ferror(file.get())) return false;
 
-  // A last line without a line end is a line like the others.
-  char line[kLineSize];
-  bool more = false;
-  // A line longer than a read comes in pieces, each read as a line: the log counts lines.
-  int lineNumber = 0;
-  bool piece = false;
-  auto next = [&] {
-    piece = more && std::strchr(line, '\n') == nullptr;
-    more = std::fgets(line, sizeof line, file.get()) != nullptr;
-    if (!piece) ++lineNumber;
+  InstallDescriptionSink sink;
+  sink.version = [engine](std::int32_t major, std::int32_t minor, std::int32_t build) {
+    if (engine != nullptr) engine->SetGameVersion(major, minor, build);
   };
-  next();
+  sink.archive = [this](const std::string& archive, std::uint8_t disc, std::uint8_t installed) {
+    const char* refusal = DiscRefusal(disc);
+    if (refusal != nullptr) return std::string(refusal);
+    AddBigFileLocked(archive.c_str(), disc, installed);
+    return std::string();
+  };
+  sink.file = [this](const std::string& data, std::uint8_t location, std::uint8_t inArchive) {
+    const char* refusal = LocationRefusal(location);
+    if (refusal != nullptr) return std::string(refusal);
+    AddFileLocked(data.c_str(), location, inArchive);
+    return std::string();
+  };
+  // Named by its full path, which the player can go to.
+  std::error_code error;
+  const std::filesystem::path shown = std::filesystem::absolute(found, error).lexically_normal();
+  InstallDescriptionReading reading = ReadInstallDescription(text, shown.string(), sink);
+  m_DescriptionProblems = std::move(reading.problems);
+  return !reading.refused;
+}
 
-  std::int32_t version[3] = {0, 0, 0};
-  if (more && ScanVersion(line, version) > 0) {
-    if (engine != nullptr) engine->SetGameVersion(version[0], version[1], version[2]);
-    next();
-  }
-  std::string entry;
-  std::uint32_t number = kLooseLocation;
-  std::int32_t flag = 0;
-  while (more && ScanStatement(line, "AddBigFile", entry, number, flag)) {
-    if (!AddBigFileLocked(entry.c_str(), static_cast<std::uint8_t>(number), flag != 0)) {
-      return false;
+std::vector<std::string> CFileManager::DescriptionProblems() const {
+  std::lock_guard lock(m_Locks->m_Table);
+  return m_DescriptionProblems;
+}
+
+CFileManager::Registration CFileManager::Registered() const {
+  std::lock_guard lock(m_Locks->m_Table);
+  Registration registered;
+  registered.files = m_Files;
+  for (int disc = 0; disc < kDiscCount; ++disc) {
+    for (const auto& [archive, entry] : m_Archives[static_cast<std::size_t>(disc)]) {
+      registered.archives[static_cast<std::size_t>(disc)][archive] = entry.m_Installed;
     }
-    next();
   }
-  while (more && ScanStatement(line, "AddFile", entry, number, flag)) {
-    if (!AddFileLocked(entry.c_str(), static_cast<std::uint8_t>(number), flag != 0)) {
-      return false;
-    }
-    next();
-  }
-  if (more) SayWhereTheReadingStopped(name, lineNumber, line, piece);
-  return true;
+  return registered;
 }
 
 bool CFileManager::AddBigFile(const char* name, std::uint8_t disc, std::uint8_t installed) {
@@ -459,7 +398,7 @@ bool CFileManager::AddBigFile(const char* name, std::uint8_t disc, std::uint8_t 
 }
 
 bool CFileManager::AddBigFileLocked(const char* name, std::uint8_t disc, std::uint8_t installed) {
-  if (name == nullptr || disc >= kDiscCount) return false;
+  if (name == nullptr || DiscRefusal(disc) != nullptr) return false;
   ArchiveEntry& entry = m_Archives[disc][name];
   entry.m_Installed = installed;
   entry.m_Archive.reset();
@@ -472,10 +411,7 @@ bool CFileManager::AddFile(const char* name, std::uint8_t location, std::uint8_t
 }
 
 bool CFileManager::AddFileLocked(const char* name, std::uint8_t location, std::uint8_t inArchive) {
-  if (name == nullptr) return false;
-  if (location >= kDiscCount && location != kPatchLocation && location != kLooseLocation) {
-    return false;
-  }
+  if (name == nullptr || LocationRefusal(location) != nullptr) return false;
   auto [it, added] = m_Files.try_emplace(UpperCase(name, false));
   FileEntry& entry = it->second;
   if (added) {
@@ -507,7 +443,7 @@ std::uint8_t CFileManager::ChooseLocation(const FileEntry& entry) const {
 
 std::shared_ptr<CBigFile> CFileManager::PatchArchive() {
   if (!m_PatchArchive) {
-    m_PatchArchive = OpenArchiveFile(m_Root + "LOC\\" + GetLanguageFolder() + "patch.bf");
+    m_PatchArchive = OpenArchiveFile(m_Root + "LOC\\" + GetLanguageFolder(), "patch.bf");
   }
   return m_PatchArchive;
 }
@@ -538,17 +474,16 @@ bool CFileManager::Locate(const char* name, bool slashes, LooseAttempt loose, En
     const auto it = table.find(archiveName);
     if (it == table.end()) continue;
     ArchiveEntry& archive = it->second;
-    std::string path;
+    std::string folder;
     if (archive.m_Installed != 0) {
-      path = m_Root + kDiscFolders[location] + archiveName;
+      folder = m_Root + kDiscFolders[location];
     } else {
-      const std::string disc = DiscPath(location);
-      if (disc.empty()) return false;
-      path = disc + archiveName;
+      folder = DiscPath(location);
+      if (folder.empty()) return false;
     }
     if (!archive.m_Archive) {
       // The open fails at once; its caller says what it could not open.
-      archive.m_Archive = OpenArchiveFile(path);
+      archive.m_Archive = OpenArchiveFile(folder, archiveName);
       if (!archive.m_Archive) return false;
     }
     if (entry(archive.m_Archive, entryName)) return true;
@@ -575,11 +510,9 @@ bool CFileManager::Open(std::uint32_t& handle, const char* name, const char* mod
   // Registered only once something opened: a failed open leaves no record behind.
   auto record = std::make_shared<HandleRecord>();
   const bool reading = HandleRecord::Reading(mode);
-  auto loose = [&](const std::string& path) {
-    if (!reading || m_FoundNames == nullptr) return record->OpenLoose(path, mode);
-    std::filesystem::path real = platform::ResolveDataPath(path);
-    if (!record->OpenReading(real)) return false;
-    m_FoundNames->insert_or_assign(name, real.string());
+  auto loose = [&](const std::filesystem::path& path) {
+    if (!record->OpenLoose(path, mode)) return false;
+    if (reading && m_FoundNames != nullptr) m_FoundNames->insert_or_assign(name, path.string());
     return true;
   };
   auto entry = [&](const std::shared_ptr<CBigFile>& archive, const std::string& entryName) {
@@ -684,8 +617,7 @@ void CFileManager::Close(std::uint32_t handle) {
 
 bool CFileManager::FindFile(std::string& path, const char* name) {
   if (name == nullptr) return false;
-  auto probe = [&](const std::string& dataPath) {
-    const std::filesystem::path real = platform::ResolveDataPath(dataPath);
+  auto probe = [&](const std::filesystem::path& real) {
     path = real.string();
     std::FILE* file = platform::OpenRegularFile(real, "r");
     if (file == nullptr) return false;
@@ -706,8 +638,8 @@ bool CFileManager::FindFile(std::string& path, const char* name) {
 std::unique_ptr<std::istream> CFileManager::OpenStream(const char* name, std::ios::openmode mode) {
   if (name == nullptr) return nullptr;
   std::unique_ptr<std::istream> stream;
-  auto loose = [&](const std::string& dataPath) {
-    stream = platform::OpenRegularStream(platform::ResolveDataPath(dataPath), mode);
+  auto loose = [&](const std::filesystem::path& real) {
+    stream = platform::OpenRegularStream(real, mode);
     return stream != nullptr;
   };
   auto entry = [&](const std::shared_ptr<CBigFile>& archive, const std::string& entryName) {
@@ -749,6 +681,7 @@ void CFileManager::Reset() {
   for (std::string& folder : m_DiscFolders) folder.clear();
   if (m_FoundNames != nullptr) m_FoundNames->clear();
   m_Files.clear();
+  m_DescriptionProblems.clear();
   for (ArchiveTable& table : m_Archives) table.clear();
   m_PatchArchive.reset();
 }

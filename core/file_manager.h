@@ -11,7 +11,10 @@
 // P_s.bf, P_cmn.bf, cmn_s.bf, cmn_cmn.bf; installed ones under R cdN\, the others on the disc.
 // The patch archive is R LOC\L patch.bf.
 //
-// Every path goes through the platform's data-path service, so '\' and any case work on disk.
+// Every path goes through the platform's data-path service, so '\' and any case work on disk,
+// and a name stays inside the folder it is looked for in: one that climbs out of it by ".."
+// ("..\..\etc\hostname") names no file, wherever it comes from (a caller, a script, the install
+// description's file and archive names).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +44,7 @@ class CFileManager {
   struct FileEntry {
     std::uint8_t m_InArchive = 0;
     std::vector<std::uint8_t> m_Locations;  // in the order the description gave them
+    bool operator==(const FileEntry&) const = default;
   };
   struct ArchiveEntry {
     std::uint8_t m_Installed = 0;
@@ -73,13 +77,29 @@ class CFileManager {
   int SetDiscDrive(int disc, std::string_view folder);
 
   // Takes the installed engine's development flag; in development mode nothing is read. Otherwise
-  // reads the install description `name` (a loose file in the four folders under the root),
-  // handing its game version to the engine. False when it cannot be read, when a statement is
-  // refused (an archive on a disc above 2, a file at an unknown location), or when a description
-  // was already read. Nothing is logged here: the caller says what failed.
+  // reads the install description `name` (a loose file in the four folders under the root,
+  // read as install_description.h says), handing its game version to the engine. False when it
+  // cannot be read, when a statement is refused (an archive on a disc above 2, a file at an
+  // unknown location), or when a description was already read. Nothing is logged here: what the
+  // reading lost or refused is kept, one line each naming the description and the line, for the
+  // caller to say (DescriptionProblems).
   bool Init(const char* name);
   bool AddBigFile(const char* name, std::uint8_t disc, std::uint8_t installed);
   bool AddFile(const char* name, std::uint8_t location, std::uint8_t inArchive);
+  // Why AddBigFile refuses a disc (one above 2), or AddFile a location (one neither a disc, the
+  // patch archive nor loose); null for one it takes.
+  static const char* DiscRefusal(std::uint8_t disc);
+  static const char* LocationRefusal(std::uint8_t location);
+  // What the last reading of the install description lost or refused, one line each.
+  std::vector<std::string> DescriptionProblems() const;
+  // What the statements registered: the data files, and each disc's archives with their
+  // installed flag.
+  struct Registration {
+    std::map<std::string, FileEntry> files;
+    std::array<std::map<std::string, std::uint8_t>, kDiscCount> archives;
+    bool operator==(const Registration&) const = default;
+  };
+  Registration Registered() const;
 
   // Opens a data file. The handle number is taken even when the open fails (numbers count up
   // from 1 and are not reused until Reset). The mode is fopen's for loose files, which must be
@@ -88,13 +108,13 @@ class CFileManager {
   // place whole when the handle is closed. Archive entries are read as bytes whatever the mode.
   //
   // A handle that only reads (a loose file opened by "r" or "rb", any archive entry) reads in
-  // reads of 64 KB into a buffer of its own, so that a small read, a seek within what was read,
-  // the position and the size cost no system call. Its size is asked once, at the open, and it
-  // reads the file as long as it was then: bytes another program appends later are not read, a
-  // file cut after the open ends where it is cut, and bytes changed in place are read as they
-  // stand when their part of the file is read (what the buffer holds keeps what was read). The
-  // game's own writers put a new file in place whole, so a handle open on the old one reads the
-  // old one to its end.
+  // reads of 64 KB into a buffer of its own, so that a small read, a seek within what was read
+  // and the position cost no system call. A loose file's size is asked at each GetSize, and again
+  // when a read reaches the size last asked or a seek counts from the end: bytes another program
+  // appends later are read, a file cut after the open ends where it is cut, and bytes changed in
+  // place are read as they stand when their part of the file is read (what the buffer holds keeps
+  // what was read). The game's own writers put a new file in place whole, so a handle open on the
+  // old one reads the old one to its end.
   bool Open(std::uint32_t& handle, const char* name, const char* mode);
   // Bytes delivered; 0 for an unknown handle, a null buffer or a count of 0. A read that
   // delivers fewer bytes than asked sets the end (IsEof) until the next seek.
@@ -147,12 +167,12 @@ class CFileManager {
   using RecordPtr = std::shared_ptr<HandleRecord>;
   using ArchiveTable = std::map<std::string, ArchiveEntry>;
 
-  // Hands each place that may hold the installed data file `name` to `loose` (a data path) or
+  // Hands each place that may hold the installed data file `name` to `loose` (a real path) or
   // `entry` (an archive), in search order, until one answers true. `slashes` also matches a name
   // written with '/'.
   template <class LooseAttempt, class EntryAttempt>
   bool Locate(const char* name, bool slashes, LooseAttempt loose, EntryAttempt entry);
-  // `loose` on `base` + each loose-file folder + `name`, in search order.
+  // `loose` on `name` under `base` + each loose-file folder, in search order (ResolveDataName).
   template <class LooseAttempt>
   bool SearchFolders(const std::string& base, const char* name, LooseAttempt loose) const;
   bool AddBigFileLocked(const char* name, std::uint8_t disc, std::uint8_t installed);
@@ -176,6 +196,7 @@ class CFileManager {
   // The description's tables, the archives and the discs: under the table lock, taken by every
   // open, so that a reader thread may open files too.
   std::map<std::string, FileEntry> m_Files;
+  std::vector<std::string> m_DescriptionProblems;
   std::array<ArchiveTable, kDiscCount> m_Archives;
   std::shared_ptr<CBigFile> m_PatchArchive;
   std::array<std::string, kDiscCount> m_DiscFolders;

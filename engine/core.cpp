@@ -1,6 +1,7 @@
 #include "engine/core.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "framework/log.h"
 #include "media/sound_manager_ex.h"
 #include "platform/files/count_rule.h"
+#include "platform/files/file_lock.h"
 #include "platform/files/profile.h"
 #include "platform/system/crt_random.h"
 #include "platform/system/debug_output.h"
@@ -198,6 +200,20 @@ void CCore::WriteUnwrittenValues() {
     if (refusal != platform::ProfileRefusal::kWouldNotReadBack) return;
     ++i;
   }
+}
+
+void CCore::RetryUnwrittenValues() {
+  if (m_Unwritten.empty()) return;
+  // A look costs a few calls, and a file past its ceiling is read to its ceiling.
+  constexpr double kSecondsBetweenLooks = 1.0;
+  const double now = EngineCoreServices().Now();
+  if (m_UnwrittenLookedAt && now >= *m_UnwrittenLookedAt &&
+      now - *m_UnwrittenLookedAt < kSecondsBetweenLooks) {
+    return;
+  }
+  m_UnwrittenLookedAt = now;
+  const platform::SharedLockDeadline once(std::chrono::milliseconds(0));
+  WriteUnwrittenValues();
 }
 
 bool CCore::GetOption(std::string_view key, std::string& text) const {

@@ -487,6 +487,10 @@ class CCore : public CEngineInterface, private CDisplayFacts {
   // Writes the values the file refused once it takes a write again, so that the next start has
   // what this run ran on; stops at the first the file refuses for a reason the file holds.
   void WriteUnwrittenValues();
+  // The frame's look whether the file takes the values it refused, once the cause is gone (the
+  // lock let go, the file made smaller) though no option is set again: at most once a second of
+  // the clock, trying the lock once, so that a frame never waits for it.
+  void RetryUnwrittenValues();
 
   // ---- Start-up, shut-down and the display (core_startup.cpp) ----
 
@@ -688,6 +692,7 @@ class CCore : public CEngineInterface, private CDisplayFacts {
     std::string section, key, value;
   };
   std::vector<UnwrittenValue> m_Unwritten;
+  std::optional<double> m_UnwrittenLookedAt;  // the clock's seconds at the frame's last look
   // Set while Destroy runs: what its scripts ask to make (registered objects, the mask, pages,
   // commands, transitions) is refused, as nothing would take it down after them.
   bool m_TearingDown = false;

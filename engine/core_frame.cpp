@@ -41,6 +41,7 @@ std::int32_t CCore::ProcessFrame() {
     return 0;
   }
   core->RunFrame();
+  core->RetryUnwrittenValues();
   // The frame's safe point: no handler runs, so what the frame retired goes now.
   FreeRetired();
   return 0;
@@ -395,4 +396,3 @@ platform::LResult CCore::WindowProc(const platform::Message& message) {
   if (core->m_PreviousWindowProc) return core->m_PreviousWindowProc(message);
   return platform::DefWindowProc(message);
 }
-

@@ -4,6 +4,7 @@
 #include <numbers>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/option_keys.h"
 #include "core/save_manager.h"
@@ -17,6 +18,7 @@
 #include "media/sound_manager_ex.h"
 #include "platform/display/video_start.h"
 #include "platform/files/data_path.h"
+#include "platform/files/file_lock.h"
 #include "text/language.h"
 #include "ui/interface.h"
 #include "ui/menu.h"
@@ -139,8 +141,7 @@ void CCore::CheckConfigFile() {
   const std::uint64_t size = platform::OpenFileSize(file);
   if (file != nullptr) std::fclose(file);
   if (file == nullptr) {
-    AddStartProblem("The configuration file " + m_ConfigPath +
-                    " is missing or cannot be read.");
+    AddStartProblem("The configuration file " + m_ConfigPath + " is missing or cannot be read.");
   } else if (size == 0) {
     AddStartProblem("The configuration file " + m_ConfigPath + " is empty.");
   }
@@ -215,10 +216,18 @@ void CCore::StartLogAndOptions() {
 bool CCore::OpenGameData(const char* devDataPath, const char* textBank) {
   m_FileManager.SetDataFolder("datas");
   m_FileManager.SetRoot(m_DevMode ? devDataPath : m_InstallPath.c_str());
-  if (!m_FileManager.Init(m_DevMode ? nullptr : kInstallDescription)) {
+  const bool read = m_FileManager.Init(m_DevMode ? nullptr : kInstallDescription);
+  // What the description loses or refuses is the player's to mend: said as the start-up's own
+  // problems are, whatever LOG says, and kept in report.log.
+  const std::vector<std::string> lost = m_FileManager.DescriptionProblems();
+  for (const std::string& problem : lost) {
+    WriteTrace("%s\n", problem.c_str());
+    AddStartProblem(problem);
+  }
+  if (!read) {
     WriteLog("Erreur( CCore \\ Create ) : Erreur création file manager !\n");
     CheckDataFolder();
-    if (!m_DevMode) {
+    if (!m_DevMode && lost.empty()) {
       AddStartProblem(std::string("The install description ") + kInstallDescription +
                       " cannot be read from " + DataFolder() + ".");
     }
@@ -476,6 +485,12 @@ void CCore::Destroy() {
   m_Renderer.reset();
   services.ReleaseVyxLib();
   m_Created = false;
+  // The next start has what this run ran on: the values the file refused get one last wait, all
+  // of them together, once no script can set one again.
+  {
+    const platform::SharedLockDeadline together;
+    WriteUnwrittenValues();
+  }
   // No handler runs at shut-down: what was retired goes now.
   FreeRetired();
   m_TearingDown = false;

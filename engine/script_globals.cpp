@@ -52,6 +52,7 @@ int AccessGlobal(lua_State* L) {
   } else if (access->m_Kind == GlobalAccess::kNumber) {
     LuaReadNumber(L, -1, &access->m_Number);
   } else {
+    script_binding::NumberToText40(L, -1);  // a number as the 4.0 state writes it
     std::size_t length = 0;
     const char* text = lua_isstring(L, -1) ? lua_tolstring(L, -1, &length) : "";
     // Copied while the value is on the stack; the copy calls nothing of the script engine.

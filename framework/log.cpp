@@ -1,5 +1,4 @@
 #include "framework/log.h"
-#include "framework/trace.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,8 +12,8 @@
 #include <streambuf>
 #include <string>
 
+#include "framework/trace.h"
 #include "platform/files/appended_file.h"
-#include "platform/files/data_path.h"
 #include "platform/files/file_lock.h"
 #include "platform/files/mapped_lock.h"
 #include "platform/system/debug_output.h"
@@ -71,10 +70,11 @@ struct LogState {
   bool fileOutput = true;
   bool debuggerOutput = true;
   std::string path;
-  platform::FileLock fileLock;  // held while this process writes the file
   // The lock every game from the folder takes to write a line.
   LineLock lineLock;
-  // The file, opened at the first line and kept open, as a line is written often.
+  // The file at the name, opened at the start and kept open while the name leads to it, as a line
+  // is written often. Kept open, it tells a game started later from the folder that this one
+  // writes it.
   platform::AppendedFile file;
   // The file was past the lines' room when last measured: lines only check that it still is.
   bool fileFull = false;
@@ -190,8 +190,8 @@ bool LineLock::Lock(const std::string& logPath) {
 // `line` ends with its newline.
 void AppendLine(LogState& log, std::string_view line) {
   const std::uint64_t room = LineRoom();
-  // A file past the lines' room takes nothing until it is emptied or removed, which the kept file
-  // shows without the lock.
+  // A file past the lines' room takes nothing until it is emptied, or its name leads to another
+  // (removed, moved away), which the name shows without the lock.
   if (log.fileFull) {
     const std::optional<std::uint64_t> size = log.file.KeptSize();
     if (size && *size > room) return;
@@ -217,6 +217,22 @@ void AppendLine(LogState& log, std::string_view line) {
     }
   }
   log.lineLock.Unlock();
+}
+
+// Opens the file and empties it unless another game from the folder keeps it open, as each one
+// does from its start to its end: whichever started first and whichever ended since, no game
+// empties the lines of another that runs. Under the lines' lock, so that no game opens the file
+// or writes a line between the look and the emptying; a lock kept past the wait still leaves the
+// file to the look, as no game writes before it keeps the file. Whether another game keeps it.
+bool StartFile(LogState& log) {
+  static_cast<void>(log.lineLock.Lock(log.path));
+  bool shared = false;
+  if (log.file.Size()) {
+    shared = log.file.KeptElsewhere();
+    if (!shared) log.file.Empty();
+  }
+  log.lineLock.Unlock();
+  return shared;
 }
 
 // One message to the file and, unless it is a trace while the trace switch is off, to the
@@ -271,25 +287,15 @@ bool OpenLog(const char* path, bool fileOutput, bool debuggerOutput) {
     log.fileFull = false;
     if (path == nullptr) {
       log.fileOutput = false;
-      log.fileLock.Release();
       return true;
-    }
-    // A second game started from the same folder appends: emptying the file would take the
-    // first one's lines away while it runs.
-    if (fileOutput) {
-      // Only a lock another process holds means another game: a file that cannot be opened
-      // (a missing folder, a link, a FIFO) is no one's.
-      shared = !log.fileLock.Take(path) && (errno == EWOULDBLOCK || errno == EAGAIN);
-    } else {
-      log.fileLock.Release();
-    }
-    // Emptied only as a file of its own: a link there is never followed, a FIFO never waited on.
-    if (!shared) {
-      if (std::FILE* file = platform::OpenRegularFile(path, "w")) std::fclose(file);
     }
     log.path = path;
     log.file.Name(path);
+    // Emptied only as a file of its own: a link there is never followed, a FIFO never waited on.
+    shared = StartFile(log);
     log.fileOutput = fileOutput;
+    // Kept open only to be written.
+    if (!fileOutput) log.file.Close();
   }
 
   const std::time_t now = std::time(nullptr);
@@ -316,6 +322,5 @@ void ResetLog() {
   log.lineLock.Close();
   log.file.Name({});
   log.fileFull = false;
-  log.fileLock.Release();
   g_TraceSwitch = false;
 }

@@ -131,6 +131,11 @@ bool CGameCore::Startup(const std::filesystem::path& configFile) {
     GameServices().ShowMessageBox(noDisplay ? "" : "Error", text.c_str());
     return false;
   }
+  // What the start-up met without stopping (statements the install description loses) is the
+  // player's to mend all the same: said the same way, before the game goes on.
+  if (!game->StartProblems().empty()) {
+    GameServices().ShowMessageBox("Warning", game->StartProblems().c_str());
+  }
 
   game->SetWindowTitle(TitleOf(game->Texts().GetText(kTitleText), CurrentCodePage()));
 
@@ -189,8 +194,7 @@ std::string CGameCore::StartReplay() {
                         : recorder.Events().empty() ? "is empty"
                                                     : nullptr;
   if (problem == nullptr) return {};
-  return "The replay " + switches.m_Replay + " " + problem + " (" + core->DataFolder() +
-         ")";
+  return "The replay " + switches.m_Replay + " " + problem + " (" + core->DataFolder() + ")";
 }
 
 void GameShutdown(CApplication* application) {

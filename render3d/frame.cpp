@@ -154,29 +154,6 @@ void C3DFrame::SetParent(C3DFrame& newParent, std::uint8_t keepWorld) {
   Invalidate();
 }
 
-namespace {
-
-// The matrix of v -> q (s v) q*, for any q: a quaternion that is not of unit length turns and
-// scales by its squared length, as the product does.
-C3DMatrix TurnAndScale(const CQuaternion& q, float s) {
-  const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z, ww = q.w * q.w;
-  const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
-  const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
-  C3DMatrix m;
-  m.m[0][0] = (ww + xx - yy - zz) * s;
-  m.m[0][1] = 2.0f * (xy - wz) * s;
-  m.m[0][2] = 2.0f * (xz + wy) * s;
-  m.m[1][0] = 2.0f * (xy + wz) * s;
-  m.m[1][1] = (ww - xx + yy - zz) * s;
-  m.m[1][2] = 2.0f * (yz - wx) * s;
-  m.m[2][0] = 2.0f * (xz - wy) * s;
-  m.m[2][1] = 2.0f * (yz + wx) * s;
-  m.m[2][2] = (ww - xx - yy + zz) * s;
-  return m;
-}
-
-}  // namespace
-
 void C3DFrame::UpdateWorld() const {
   if (m_WorldValid != 0) return;
   if (m_Parent == RootFrame || m_Parent == nullptr) {
@@ -190,7 +167,6 @@ void C3DFrame::UpdateWorld() const {
     m_WorldPosition = m_Parent->ToWorld(m_Position);
     m_WorldScale = OneIfZeroOrNaN(m_Scale * m_Parent->m_WorldScale);
   }
-  m_WorldMatrix = TurnAndScale(m_WorldOrientation, m_WorldScale);
   m_WorldValid = 1;
 }
 

@@ -49,10 +49,11 @@ class C3DFrame {
 
   // Brings the world cache (and the ancestors' caches) up to date.
   void UpdateWorld() const;
-  // A point of this frame's space in world space, and back.
+  // A point of this frame's space in world space, and back: scaled, then turned by the world
+  // orientation's two quaternion products, whose rounding every world position takes.
   C3DVector ToWorld(const C3DVector& point) const {
     if (m_WorldValid == 0) UpdateWorld();
-    return m_WorldPosition + m_WorldMatrix.Transform(point);
+    return m_WorldPosition + RotateVector(m_WorldOrientation, point.Scale(m_WorldScale));
   }
   C3DVector FromWorld(const C3DVector& point) const;
 
@@ -87,9 +88,6 @@ class C3DFrame {
   mutable CQuaternion m_WorldOrientation;
   mutable C3DVector m_WorldPosition;
   mutable float m_WorldScale = 1.0f;
-  // v -> q v q* scaled by the world scale, q the world orientation: ToWorld without the two
-  // quaternion products per point.
-  mutable C3DMatrix m_WorldMatrix;
   C3DFrame* m_Parent = nullptr;  // null only for RootFrame (and a copy being built)
   mutable std::uint8_t m_WorldValid = 0;
   C3DFrame* m_Previous = nullptr;

@@ -99,5 +99,10 @@ void NameAsIn40(lua_State* L, lua_Debug* frame);
 
 // --- runtime -------------------------------------------------------------------------------------
 bool IsRuntimeHelper(lua_CFunction function);
+// The one step of a walk over a table's contents, next's and the table loops': the pair after the
+// key on top of the stack in the table at `t` (absolute), as lua_next pushes it, the key popped;
+// false, with nothing pushed, past the last. A key the table does not hold is refused in 4.0's
+// words ("invalid key for `next'"); one whose value was cleared during the walk leads on.
+bool NextInWalk(lua_State* L, int t);
 
 }  // namespace lua40lib

@@ -18,6 +18,7 @@
 #include "script/lua_heap_walk.h"
 #include "script/lua_run.h"
 #include "script/lua_tags.h"
+#include "script/lua_tail_calls.h"
 #include "script/script_number.h"
 
 // Every function here may raise script errors, which unwind by longjmp: no local of a type
@@ -25,9 +26,6 @@
 
 namespace lua40lib {
 namespace {
-
-// next(t, key) under a protected call: the pair after the key, or none.
-int NextPair(lua_State* L) { return lua_next(L, 1) != 0 ? 2 : 0; }
 
 // The answers of dostring and dofile: the chunk's results (success when there are none) or nil
 // and the kind of error. A chunk that exit() ended answers as one that failed, and its caller
@@ -183,6 +181,9 @@ void RunChunk(lua_State* L, const char* text, const char* name, int nargs) {
   if (const int status = luaL_loadbuffer(L, text, std::strlen(text), name); status != 0) {
     RaiseAgain(L, status);
   }
+  // A library function stands for one of 4.0's C functions: its frame stays to its return, where
+  // a hook and a traceback name it, whatever function of the chunk finishes its work.
+  RewriteCompiledChunk(L, true);
   lua_insert(L, -1 - nargs);
   lua_call(L, nargs, 0);
 }
@@ -223,16 +224,6 @@ int Tonumber(lua_State* L) {
   return 1;
 }
 
-// 4.0 looks a table up at nil as an error.
-int Rawget(lua_State* L) {
-  CheckContents(L, 1);
-  luaL_checkany(L, 2);
-  if (lua_isnil(L, 2)) return luaL_error(L, "table index is nil");
-  lua_settop(L, 2);
-  lua_rawget(L, 1);
-  return 1;
-}
-
 // rawset(t, key, value): answers t. A value at NaN is taken and never found again in 4.0: here
 // it is not kept.
 int Rawset(lua_State* L) {
@@ -251,28 +242,13 @@ int Rawset(lua_State* L) {
   return 1;
 }
 
-// next(t [, key]): the pair after the key, or nil. A key the table does not hold is refused in
-// 4.0's words; one whose value was just cleared still leads on, as a walk that clears the
-// fields it passed needs.
+// next(t [, key]): the pair after the key, or nil, as the table loops step (NextInWalk).
 int Next(lua_State* L) {
   CheckContents(L, 1);
   lua_settop(L, 2);
-  lua_pushvalue(L, 2);
-  lua_rawget(L, 1);
-  const bool held = lua_isnil(L, 2) || !lua_isnil(L, 3);
-  lua_settop(L, 2);
-  if (held) {
-    if (lua_next(L, 1) != 0) return 2;
-    lua_pushnil(L);
-    return 1;
-  }
-  lua_pushcfunction(L, NextPair);
-  lua_insert(L, 1);
-  const int status = lua_pcall(L, 2, 2, 0);
-  if (status == LUA_ERRRUN) return luaL_error(L, "invalid key for `next'");
-  if (status != 0) return RaiseAgain(L, status);
-  if (lua_isnil(L, 1)) lua_settop(L, 1);
-  return lua_gettop(L);
+  if (NextInWalk(L, 1)) return 2;
+  lua_pushnil(L);
+  return 1;
 }
 
 // call(f, args [, mode [, errorhandler]]): always run protected; mode "x" answers nil on an
@@ -484,9 +460,8 @@ void OpenBase(lua_State* L) {
   OpenLua40Tags(L);
 }
 
-constexpr luaL_Reg kFunctions[] = {{"rawget", Rawget},
-                                   {"rawgettable", Rawget},  // 4.0's older names
-                                   {"rawset", Rawset},
+// rawget and rawgettable are the tags' (script/lua_tags.h), which keep the tables' contents.
+constexpr luaL_Reg kFunctions[] = {{"rawset", Rawset},
                                    {"rawsettable", Rawset},
                                    {"next", Next},
                                    {"call", Call},

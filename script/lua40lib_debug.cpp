@@ -5,9 +5,11 @@
 #include <cstring>
 #include <lua.hpp>
 
+#include "script/lua40/emitter.h"
 #include "script/lua40/translate.h"
 #include "script/lua40lib.h"
 #include "script/lua_globals_guard.h"
+#include "script/lua_hooks.h"
 #include "script/lua_order_flag.h"
 #include "script/lua_run.h"
 #include "script/lua_tags.h"
@@ -82,6 +84,34 @@ void NameByValue(lua_State* L, int function, lua_Debug* frame) {
   frame->namewhat = frame->name != nullptr ? "tag-method" : "";
 }
 
+// 4.0's io functions kept their state in an upvalue; the layer's, a library chunk's, stand for
+// them.
+constexpr int kLibraryUpvalues = 1;
+
+// Whether an upvalue's name is one of 4.0's: a `%` upvalue, which is the script's local itself
+// (one nothing assigns after its declaration) or its hidden copy; not one of the translation's
+// own (the runtime's helpers, the flags).
+bool IsUpvalue40(const char* name) {
+  if (std::strncmp(name, "_L40", 4) != 0) return true;
+  const char* after = name + 4;
+  while (*after == '_') ++after;
+  if (*after++ != lua40::kUpvalueCopy || *after == '\0') return false;
+  return std::strspn(after, "0123456789") == std::strlen(after);
+}
+
+// 4.0's count of the upvalues of the function at `function` (absolute): a C function's but the
+// layer's own (rawget's flag), a script's its `%` upvalues.
+int UpvaluesOf(lua_State* L, int function) {
+  const bool c = lua_iscfunction(L, function);
+  int count = 0;
+  for (int n = 1;; ++n) {
+    const char* name = lua_getupvalue(L, function, n);
+    if (name == nullptr) return count;
+    if (c ? !IsContentsFlag(L, -1) : IsUpvalue40(name)) ++count;
+    lua_pop(L, 1);
+  }
+}
+
 bool IsHookFunction(lua_State* L, int function) {
   for (const char* key : {&kCallHookKey, &kLineHookKey}) {
     PushKey(L, key);
@@ -99,8 +129,8 @@ bool IsMachineFrame(lua_State* L, lua_Debug* frame) {
   if (lua_getinfo(L, "f", frame) == 0) return false;
   const lua_CFunction function = lua_tocfunction(L, -1);
   lua_pop(L, 1);
-  return function != nullptr && (IsRuntimeHelper(function) || CarriesTagMethod(function) ||
-                                 IsErrorPathFunction(function));
+  return function != nullptr &&
+         (IsRuntimeHelper(function) || CarriesTagMethod(function) || IsRunPathFunction(function));
 }
 
 bool IsHiddenFrame(lua_State* L, int level, lua_Debug* frame) {
@@ -212,15 +242,17 @@ int Getinfo(lua_State* L) {
         }
         SetNumber(L, "currentline", frame.currentline);
         break;
-      case 'u':
+      case 'u': {
         if (active) {
-          lua_getinfo(L, "u", &frame);
+          lua_getinfo(L, "f", &frame);
         } else {
           lua_pushvalue(L, 1);
-          lua_getinfo(L, ">u", &frame);
         }
-        SetNumber(L, "nups", library ? 0 : frame.nups);
+        const int upvalues = library ? kLibraryUpvalues : UpvaluesOf(L, lua_gettop(L));
+        lua_settop(L, table);
+        SetNumber(L, "nups", upvalues);
         break;
+      }
       case 'n':
         if (active) {
           NameAsIn40(L, &frame);
@@ -251,13 +283,14 @@ int Getinfo(lua_State* L) {
   return 1;
 }
 
-// The frame of 4.0's `level` for getlocal and setlocal, null for a C function's; raises for a
-// level past the last.
+// The frame of 4.0's `level` for getlocal and setlocal; false where it has no locals to give: a
+// C function's, and the one a call hook's event is for, which has not started or has ended.
+// Raises for a level past the last.
 bool GetLocalFrame(lua_State* L, lua_Debug* frame) {
-  const int level = luaL_checkint(L, 1);
+  const int level = CheckScriptInteger<int>(L, 1);
   if (!GetStack40(L, level, frame)) luaL_argerror(L, 1, "level out of range");
   return lua_getinfo(L, "S", frame) != 0 && std::strcmp(frame->what, "C") != 0 &&
-         !IsLibraryChunk(frame->source);
+         !IsLibraryChunk(frame->source) && frame->i_ci != GetMark(L, &kHookedKey);
 }
 
 // 5.1's index of the script's `n`th local at the frame (0 for none), and the name 4.0 gives
@@ -300,7 +333,7 @@ int LocalIndex(lua_State* L, lua_Debug* frame, int n, const char** name) {
 int Getlocal(lua_State* L) {
   lua_Debug frame;
   const bool lua = GetLocalFrame(L, &frame);
-  const int n = luaL_checkint(L, 2);
+  const int n = CheckScriptInteger<int>(L, 2);
   const char* name = nullptr;
   const int index = lua ? LocalIndex(L, &frame, n, &name) : 0;
   if (index == 0) {
@@ -318,7 +351,7 @@ int Setlocal(lua_State* L) {
   lua_Debug frame;
   const bool lua = GetLocalFrame(L, &frame);
   luaL_checkany(L, 3);
-  const int n = luaL_checkint(L, 2);
+  const int n = CheckScriptInteger<int>(L, 2);
   const char* name = nullptr;
   const int index = lua ? LocalIndex(L, &frame, n, &name) : 0;
   if (index == 0 || name[0] == '(') {
@@ -403,7 +436,7 @@ int SetHook(lua_State* L, const char* key, const char* markKey) {
   const bool line = HookSet(L, &kLineHookKey);
   const int mask = (HookSet(L, &kCallHookKey) ? LUA_MASKCALL | LUA_MASKRET : 0) |
                    (line ? LUA_MASKLINE | LUA_MASKCALL : 0);
-  lua_sethook(L, mask != 0 ? Hook : nullptr, mask, 0);
+  SetPartyHook(L, HookParty::kScript, Hook, mask);
   return 1;
 }
 
@@ -417,6 +450,6 @@ constexpr luaL_Reg kFunctions[] = {{"getinfo", Getinfo},         {"getlocal", Ge
 
 }  // namespace
 
-extern const Library kDebugLibrary = {kFunctions, nullptr};
+extern const Library kDebugLibrary = {kFunctions, OpenHooks};
 
 }  // namespace lua40lib

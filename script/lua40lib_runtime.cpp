@@ -9,6 +9,7 @@
 #include "script/lua40/number_text.h"
 #include "script/lua40lib.h"
 #include "script/lua_order_flag.h"
+#include "script/lua_run.h"
 #include "script/lua_tags.h"
 
 // Every function here may raise script errors, which unwind by longjmp: no local of a type
@@ -185,6 +186,9 @@ int ForNext(lua_State* L) {
   return 1;
 }
 
+// 5.1's step of a walk, under a protected call: the pair after the key, or none.
+int NextPair(lua_State* L) { return lua_next(L, 1) != 0 ? 2 : 0; }
+
 // lforprep(t): the table that holds t's contents and its first pair (a nil key when it is
 // empty).
 int ListForPrep(lua_State* L) {
@@ -198,16 +202,26 @@ int ListForPrep(lua_State* L) {
 }
 
 // lfornext(t, key): the pair after the key, or nil. The loop hands it the table of contents
-// that lforprep answered.
+// that lforprep answered and the loop's key, which its body may have changed: 4.0's step.
 int ListForNext(lua_State* L) {
   luaL_checktype(L, 1, LUA_TTABLE);  // a script can reach the helpers through a string
+  lua_settop(L, 2);
+  if (NextInWalk(L, 1)) return 2;
+  lua_pushnil(L);
+  return 1;
+}
+
+// The step of 5.1's own loop (lforin's), which hands it back the key it answered last, one the
+// table holds or held whatever the body does with its own: 5.1's step as it is.
+int ListForStep(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);
   lua_settop(L, 2);
   if (lua_next(L, 1) != 0) return 2;
   lua_pushnil(L);
   return 1;
 }
 
-// lforin(t): the step of 5.1's own loop over t's contents (lfornext, its one upvalue), the
+// lforin(t): the step of 5.1's own loop over t's contents (ListForStep, its one upvalue), the
 // table that holds them and the key to start from.
 int ListForIn(lua_State* L) {
   if (!lua_istable(L, 1)) return luaL_error(L, "`for' table must be a table");
@@ -267,8 +281,32 @@ constexpr luaL_Reg kRuntime[] = {{"text", Text},
 
 }  // namespace
 
+bool NextInWalk(lua_State* L, int t) {
+  // A key held (or nil, which starts) goes to 5.1's step straight; 5.1 refuses any other in its
+  // own words, so it is stepped from under a protected call, as a cleared one must lead on.
+  if (!lua_isnil(L, -1)) {
+    lua_pushvalue(L, -1);
+    lua_rawget(L, t);
+    const bool held = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (!held) {
+      lua_pushcfunction(L, NextPair);
+      lua_pushvalue(L, t);
+      lua_pushvalue(L, -3);
+      const int status = lua_pcall(L, 2, 2, 0);
+      if (status == LUA_ERRRUN) luaL_error(L, "invalid key for `next'");
+      if (status != 0) RaiseAgain(L, status);
+      lua_remove(L, -3);
+      if (!lua_isnil(L, -2)) return true;
+      lua_pop(L, 2);
+      return false;
+    }
+  }
+  return lua_next(L, t) != 0;
+}
+
 bool IsRuntimeHelper(lua_CFunction function) {
-  if (function == GiveTableTag) return true;
+  if (function == GiveTableTag || function == ListForStep) return true;
   for (const luaL_Reg& helper : kRuntime) {
     if (helper.func == function) return true;
   }
@@ -282,14 +320,14 @@ void OpenRuntime(lua_State* L) {
   lua_newtable(L);
   for (const luaL_Reg& helper : kRuntime) {
     if (helper.func == ListForIn) {
-      lua_getfield(L, -1, "lfornext");  // one step function for every walk, made once
+      lua_pushcfunction(L, ListForStep);  // one step function for every walk, made once
       lua_pushcclosure(L, ListForIn, 1);
     } else {
       lua_pushcfunction(L, helper.func);
     }
     lua_setfield(L, -2, helper.name);
   }
-  OpenPlainTables(L, -1);
+  OpenFlags(L, -1);
   PushGiveTableTag(L);  // with the metatable as its upvalue, not looked up each time
   lua_setfield(L, -2, "table");
   lua_pushliteral(L, "");

@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include "script/lua40lib.h"
+#include "script/lua_run.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ constexpr const lua40lib::Library* kLibraries[] = {
 }  // namespace
 
 int OpenLua40Libraries(lua_State* L) {
+  OpenErrorChain(L);
   OpenLibrary(L, luaopen_base, "");
   OpenLibrary(L, luaopen_io, LUA_IOLIBNAME);
   OpenLibrary(L, luaopen_string, LUA_STRLIBNAME);

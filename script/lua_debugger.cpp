@@ -12,6 +12,7 @@
 #include "platform/system/byte_order.h"
 #include "platform/system/monotonic_clock.h"
 #include "platform/system/unaligned.h"
+#include "script/lua_hooks.h"
 #include "script/lua_order_flag.h"
 #include "script/lua_run.h"
 #include "script/lua_tags.h"
@@ -183,7 +184,9 @@ void CLuaDebuggerServer::SendNoWait(std::uint32_t command, std::uint32_t size, c
 void CLuaDebuggerServer::Close() {
   if (!m_Connected) return;
   platform::SetExtraEventSource({});
-  if (m_State != nullptr && s_HookOwner == this) lua_sethook(m_State, nullptr, 0, 0);
+  if (m_State != nullptr && s_HookOwner == this) {
+    SetPartyHook(m_State, HookParty::kDebugger, nullptr, 0);
+  }
   m_Client.reset();
   m_State = nullptr;
   m_Connected = false;
@@ -248,18 +251,22 @@ void CLuaDebuggerServer::Deliver(const platform::SocketFrame& frame) {
 
 void CLuaDebuggerServer::EnterScript(const char* path) {
   if (!m_Connected || path == nullptr) return;
-  s_HookOwner = this;
   // A stop dispatches the game's messages, which may run scripts inside a loop or a function
-  // that runs none. No memory for the flag leaves the script's orders as they were.
-  EndPlainOrderOutside(m_State);
-  lua_sethook(m_State, Hook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE, 0);
+  // that runs none: their orders must ask the runtime before the link hooks them. Without memory
+  // for that, the script runs unfollowed.
+  if (!EndPlainOrderOutside(m_State)) {
+    WriteLog("Lua Debugger Server : no memory to follow the script: %s\n", path);
+    return;
+  }
+  s_HookOwner = this;
+  SetPartyHook(m_State, HookParty::kDebugger, Hook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE);
   const std::string& full = CachedFullPath(path);
   if (full.empty()) return;
   Send(kScriptEntered, static_cast<std::uint32_t>(full.size() + 1), full.c_str());
 }
 
 void CLuaDebuggerServer::LeaveScript() {
-  if (m_Connected) lua_sethook(m_State, nullptr, 0, 0);
+  if (m_Connected) SetPartyHook(m_State, HookParty::kDebugger, nullptr, 0);
 }
 
 const std::string& CLuaDebuggerServer::CachedFullPath(const char* file) {

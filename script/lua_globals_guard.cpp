@@ -43,9 +43,7 @@ void PutProxyInFront(lua_State* L) {
   const int globals = lua_gettop(L);
   lua_newtable(L);
   const int proxy = lua_gettop(L);
-  PushStoreKey(L);
-  lua_pushvalue(L, globals);
-  lua_rawset(L, proxy);
+  SetStore(L, proxy, globals);
   lua_pushvalue(L, proxy);
   lua_replace(L, LUA_GLOBALSINDEX);
   lua40lib::MoveEnvironments(L, globals, proxy);

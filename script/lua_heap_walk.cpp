@@ -48,7 +48,7 @@ void Reach(lua_State* L, Walk& walk, int role, bool held) {
 void ReachThreadStack(lua_State* L, Walk& walk, lua_State* thread) {
   // A slot at a time on either stack; a suspended thread has its frame's room and more.
   if (!lua_checkstack(thread, 1)) return;
-  EachThreadSlot(L, thread, [&walk](lua_State* L, lua_State*, lua_Debug*, int) {
+  EachThreadSlot(L, thread, [&walk](lua_State* L, lua_State*, int, int) {
     Reach(L, walk, kScriptContents, true);
   });
 }
@@ -109,7 +109,8 @@ namespace lua_tags {
 
 // Walks from the roots: the registry, the globals, the table at `extraRoot` (0: none), the
 // metatables of the basic types (their tags' methods) and the running frames, from level 1 (the
-// caller of the C function that walks). Pushes the walk's own tables, which it leaves on the
+// caller of the C function that walks), with the walking function's own slots up to
+// walk.ownSlots. Pushes the walk's own tables, which it leaves on the
 // stack for the caller to read: `seen` and `held`.
 void WalkAll(lua_State* L, Walk& walk, int extraRoot) {
   luaL_checkstack(L, 3 + 16, "walk");  // its three tables, and what a step pushes
@@ -137,6 +138,10 @@ void WalkAll(lua_State* L, Walk& walk, int extraRoot) {
     if (lua_getmetatable(L, basic) != 0) Reach(L, walk, kEngineContents, false);
   }
   lua_pop(L, 5);
+  for (int n = 1; n <= walk.ownSlots; ++n) {
+    lua_pushvalue(L, n);
+    Reach(L, walk, kScriptContents, true);
+  }
   lua_Debug frame;
   for (int level = 1; lua_getstack(L, level, &frame) != 0; ++level) {
     for (int n = 1; lua_getlocal(L, &frame, n) != nullptr; ++n) {

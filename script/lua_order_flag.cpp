@@ -6,6 +6,7 @@
 #include "script/lua_order_flag.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <lua.hpp>
 #include <string_view>
 
@@ -131,43 +132,54 @@ int WatchFlag(lua_State* L, const char* watchers) {
 
 // --- The functions written twice -------------------------------------------------------------
 
+// The checking copies built: each under its plain closure, and each copy marked true under
+// itself, so that a closure held in many places gets one copy, and a copy, which has its plain
+// closure's upvalues, is never taken for one. Weak keys; made as the state opens.
+constexpr char kCheckingCopies[] = "qzr.checkingcopies";
+
+// EndPlainOrder as the state's own closure, made as the state opens: the engine's C code calls
+// it, protected, from outside every call, with nothing to make first.
+const char kEndPlainOrderKey = 0;
+
 // A function that runs no script but its orders' "lt" methods is written twice (the emitter's
 // FunctionTwice): its plain closure has the upvalue kCheckingCopy and not the order flag, which
 // every function that makes one reads, and holds the body of its checking copy, never made,
 // whose upvalues are among its own. Whether the value at `index` is such a plain closure.
 bool IsPlainCopy(lua_State* L, int index) {
   if (lua_type(L, index) != LUA_TFUNCTION || lua_iscfunction(L, index)) return false;
+  index = Absolute(L, index);
   bool marked = false;
   for (int n = 1;; ++n) {
     const char* name = lua_getupvalue(L, index, n);
-    if (name == nullptr) return marked;
+    if (name == nullptr) break;
     lua_pop(L, 1);
     std::string_view prefix;
     if (lua40::SplitHiddenName(name, lua40::kOrderFlag, &prefix)) return false;
     marked = marked || lua40::SplitHiddenName(name, lua40::kCheckingCopy, &prefix);
   }
+  if (!marked) return false;
+  lua_getfield(L, LUA_REGISTRYINDEX, kCheckingCopies);
+  bool copy = false;
+  if (lua_istable(L, -1)) {
+    lua_pushvalue(L, index);
+    lua_rawget(L, -2);
+    copy = lua_isboolean(L, -1);
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  return !copy;
 }
 
-// The checking copies built, each under its plain closure (weakly), so that a closure held in
-// many places gets one copy.
-constexpr char kCheckingCopies[] = "qzr.checkingcopies";
-
-}  // namespace
-
-namespace lua_tags {
-
-// Pushes the checking copy of the value at `index` when it is such a plain closure: the body it
-// holds made a closure with the values of its upvalues of the same names.
-bool PushCheckingCopy(lua_State* L, int index) {
-  if (!IsPlainCopy(L, index)) return false;
-  if (index < 0) index = lua_gettop(L) + 1 + index;
-  luaL_checkstack(L, 4, "checking copy");
-  PushRegistrySet(L, kCheckingCopies);
+// Pushes the checking copy of the plain closure at `index` (absolute): the body it holds made a
+// closure with the values of its upvalues of the same names, once. Raises for want of memory.
+void PushCheckingCopy(lua_State* L, int index) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kCheckingCopies);
+  const int copies = lua_gettop(L);
   lua_pushvalue(L, index);
-  lua_rawget(L, -2);
-  if (!lua_isnil(L, -1)) {
-    lua_remove(L, -2);
-    return true;
+  lua_rawget(L, copies);
+  if (lua_isfunction(L, -1)) {
+    lua_remove(L, copies);
+    return;
   }
   lua_pop(L, 1);
   lua_pushvalue(L, index);
@@ -190,77 +202,68 @@ bool PushCheckingCopy(lua_State* L, int index) {
   }
   lua_pushvalue(L, index);
   lua_pushvalue(L, copy);
-  lua_rawset(L, -4);
-  lua_remove(L, -2);
-  return true;
+  lua_rawset(L, copies);
+  lua_pushvalue(L, copy);
+  lua_pushboolean(L, 1);
+  lua_rawset(L, copies);
+  lua_remove(L, copies);
 }
 
-}  // namespace lua_tags
+// --- Trading the plain copies for their checking copies ----------------------------------------
+//
+// Every place that holds a plain closure is planned, and its checking copy built, before any is
+// written: planning may fail for want of memory and changes nothing a script sees, and writing
+// then allocates nothing, so the flag goes up with every copy in place or none. A place is
+// planned once for the value it holds before any write, so one reached twice (an open upvalue and
+// its frame's slot) gets the same copy twice. A table's key is the one write that may allocate:
+// each copy goes in beside its plain key under a protected call, taken out again if one fails.
 
-namespace {
+// A planned place: its kind, then its fields (the holder, where in it, the copy).
+enum Place : int {
+  kValue = 1,    // table, key, copy
+  kKey,          // table, plain key, copy, the value the copy keys
+  kUpvalue,      // function, n, copy
+  kOwnSlot,      // n, copy: a slot of the C function that raises the flag
+  kFrameSlot,    // level, n, copy: a running frame of the state's thread
+  kThreadSlot,   // thread, level, n, copy: a coroutine's frame
+  kThreadStack,  // thread, n, copy: a coroutine not yet started
+};
 
-// Whether a walk met a plain closure.
-void NotePlainCopy(lua_State* L, int function, void* data) {
-  bool& met = *static_cast<bool*>(data);
-  if (!met && IsPlainCopy(L, function)) met = true;
+// Each field of an entry, from 1: the kind, then as above.
+int Field(lua_State* L, int entry, int field) {
+  lua_rawgeti(L, entry, field);
+  return lua_gettop(L);
 }
-
-// The table at `t`: each plain closure among its values and keys becomes its checking copy.
-void UseCheckingCopiesIn(lua_State* L, int t) {
-  int keys = 0;  // the plain closures among the keys, pushed, moved once the walk is done
-  lua_pushnil(L);
-  while (lua_next(L, t) != 0) {
-    if (PushCheckingCopy(L, -1)) {
-      lua_pushvalue(L, -3);
-      lua_insert(L, -2);
-      lua_rawset(L, t);  // an existing key: the walk goes on
-    }
-    lua_pop(L, 1);
-    if (PushCheckingCopy(L, -1)) {
-      lua_pop(L, 1);
-      luaL_checkstack(L, 3, "walk");
-      lua_pushvalue(L, -1);
-      lua_insert(L, -2);  // under the walk's key
-      ++keys;
-    }
-  }
-  for (; keys > 0; --keys) {
-    const int key = lua_gettop(L);
-    PushCheckingCopy(L, key);
-    lua_pushvalue(L, key);
-    lua_rawget(L, t);
-    lua_rawset(L, t);
-    lua_pushnil(L);
-    lua_rawset(L, t);  // the plain key, on top
-  }
-}
-
-// The upvalues of the function at `f`, Lua's or C's.
-void UseCheckingCopiesAsUpvalues(lua_State* L, int f) {
-  for (int n = 1; lua_getupvalue(L, f, n) != nullptr; ++n) {
-    if (PushCheckingCopy(L, -1)) {
-      lua_setupvalue(L, f, n);
-    }
-    lua_pop(L, 1);
-  }
-}
-
-// A slot's value is on top of L: its checking copy goes in its place, where the slot can be set
-// (a running function's own slot cannot, nor need it: a plain copy runs no script).
-void UseCheckingCopyInSlot(lua_State* L, lua_State* thread, lua_Debug* frame, int n) {
-  if (n > 0 && PushCheckingCopy(L, -1)) {
-    if (thread == L) {
-      lua_setlocal(L, frame, n);
-    } else {
-      lua_xmove(L, thread, 1);
-      if (frame != nullptr) {
-        lua_setlocal(thread, frame, n);
-      } else {
-        lua_replace(thread, n);
-      }
-    }
-  }
+int FieldNumber(lua_State* L, int entry, int field) {
+  lua_rawgeti(L, entry, field);
+  const int number = static_cast<int>(lua_tointeger(L, -1));
   lua_pop(L, 1);
+  return number;
+}
+
+// Plans the place of the value at `value` (absolute) when it is a plain closure: an entry of
+// the plan at `plan`, its kind, then the holder at `holder` and the key at `key` (each 0 for
+// none), the numbers that say where, and the copy, built now. Answers whether it was planned.
+bool PlanPlace(lua_State* L, int plan, Place kind, int value, int holder, int key,
+               std::initializer_list<int> numbers) {
+  if (!IsPlainCopy(L, value)) return false;
+  lua_createtable(L, 6, 0);
+  int field = 0;
+  lua_pushinteger(L, kind);
+  lua_rawseti(L, -2, ++field);
+  for (const int index : {holder, key}) {
+    if (index == 0) continue;
+    lua_pushvalue(L, index);
+    lua_rawseti(L, -2, ++field);
+  }
+  for (const int number : numbers) {
+    lua_pushinteger(L, number);
+    lua_rawseti(L, -2, ++field);
+  }
+  PushCheckingCopy(L, value);
+  lua_rawseti(L, -2, ++field);
+  lua_rawseti(L, plan, static_cast<int>(lua_objlen(L, plan)) + 1);
+  return true;
 }
 
 // Whether the table at `t` is the checking copies' own, whose keys stay the plain closures.
@@ -271,63 +274,242 @@ bool IsCheckingCopies(lua_State* L, int t) {
   return is;
 }
 
-// Every plain closure that a script can still reach or run, in any table, upvalue, running frame
-// (from the caller of the C function that walks) or coroutine, becomes its checking copy, which
-// behaves alike until a tag has an "lt" method. Not the walking C function's own arguments.
-void UseCheckingCopies(lua_State* L) {
-  const int top = lua_gettop(L);
-  // Made before the walk, which sets no new key in a table it walks.
-  PushRegistrySet(L, kCheckingCopies);
-  lua_pop(L, 1);
-  bool met = false;
-  Walk walk{};
-  walk.onFunction = NotePlainCopy;
-  walk.data = &met;
-  WalkAll(L, walk, 0);
-  if (met) {
-    lua_pushnil(L);
-    while (lua_next(L, walk.seen) != 0) {
+void PlanTable(lua_State* L, int plan, int t) {
+  lua_pushnil(L);
+  while (lua_next(L, t) != 0) {
+    const int key = lua_gettop(L) - 1;
+    const int value = key + 1;
+    PlanPlace(L, plan, kValue, value, t, key, {});
+    if (PlanPlace(L, plan, kKey, key, t, key, {})) {
+      // The value the copy keys: the value's own copy where it is a plain closure too.
+      lua_rawgeti(L, plan, static_cast<int>(lua_objlen(L, plan)));
+      if (IsPlainCopy(L, value)) {
+        PushCheckingCopy(L, value);
+      } else {
+        lua_pushvalue(L, value);
+      }
+      lua_rawseti(L, -2, 5);
       lua_pop(L, 1);
-      const int value = lua_gettop(L);
-      switch (lua_type(L, value)) {
-        case LUA_TTABLE:
-          if (!IsCheckingCopies(L, value)) UseCheckingCopiesIn(L, value);
+    }
+    lua_settop(L, key);
+  }
+}
+
+void PlanUpvalues(lua_State* L, int plan, int f) {
+  for (int n = 1; lua_getupvalue(L, f, n) != nullptr; ++n) {
+    PlanPlace(L, plan, kUpvalue, lua_gettop(L), f, 0, {n});
+    lua_pop(L, 1);
+  }
+}
+
+void PlanCoroutine(lua_State* L, int plan, int thread) {
+  lua_State* coroutine = lua_tothread(L, thread);
+  // Room for a value to write on its stack, taken now.
+  if (!lua_checkstack(coroutine, 1)) luaL_error(L, "no room on a coroutine's stack");
+  EachThreadSlot(L, coroutine, [plan, thread](lua_State* L, lua_State*, int level, int n) {
+    if (n > 0 && level < 0) {
+      PlanPlace(L, plan, kThreadStack, lua_gettop(L), thread, 0, {n});
+    } else if (n > 0) {
+      PlanPlace(L, plan, kThreadSlot, lua_gettop(L), thread, 0, {level, n});
+    }
+    lua_pop(L, 1);
+  });
+}
+
+// The running frames of the state's thread: the raising C function's slots up to `ownSlots`, and
+// every frame below it (a running function itself cannot be replaced, nor need be: a plain copy
+// runs no script, and no hook was set while one ran).
+void PlanFrames(lua_State* L, int plan, int ownSlots) {
+  for (int n = 1; n <= ownSlots; ++n) PlanPlace(L, plan, kOwnSlot, n, 0, 0, {n});
+  lua_Debug frame;
+  for (int level = 1; lua_getstack(L, level, &frame) != 0; ++level) {
+    for (int n = 1; lua_getlocal(L, &frame, n) != nullptr; ++n) {
+      PlanPlace(L, plan, kFrameSlot, lua_gettop(L), 0, 0, {level, n});
+      lua_pop(L, 1);
+    }
+  }
+}
+
+// Pushes the plan of every place that holds a plain closure, in any table, upvalue, running
+// frame or coroutine, each copy built. Raises for want of memory, having written nothing.
+int PushPlan(lua_State* L, int ownSlots) {
+  lua_newtable(L);
+  const int plan = lua_gettop(L);
+  Walk walk{};
+  walk.ownSlots = ownSlots;
+  WalkAll(L, walk, 0);
+  lua_pushnil(L);
+  while (lua_next(L, walk.seen) != 0) {
+    lua_pop(L, 1);
+    const int value = lua_gettop(L);
+    switch (lua_type(L, value)) {
+      case LUA_TTABLE:
+        if (!IsCheckingCopies(L, value)) PlanTable(L, plan, value);
+        break;
+      case LUA_TFUNCTION:
+        PlanUpvalues(L, plan, value);
+        break;
+      case LUA_TTHREAD:
+        if (lua_tothread(L, value) != L) PlanCoroutine(L, plan, value);
+        break;
+      default:
+        break;
+    }
+    lua_settop(L, value);
+  }
+  PlanFrames(L, plan, ownSlots);
+  lua_settop(L, plan);
+  return plan;
+}
+
+// Under a protected call (the plan, then a count of the entries done): each plain key's copy goes
+// in beside it.
+int InsertKeyCopies(lua_State* L) {
+  int& done = *static_cast<int*>(lua_touserdata(L, 2));
+  const int count = static_cast<int>(lua_objlen(L, 1));
+  for (int i = 1; i <= count; ++i) {
+    lua_rawgeti(L, 1, i);
+    const int entry = lua_gettop(L);
+    if (FieldNumber(L, entry, 1) == kKey) {
+      const int t = Field(L, entry, 2);
+      Field(L, entry, 4);
+      Field(L, entry, 5);
+      lua_rawset(L, t);
+    }
+    done = i;
+    lua_settop(L, 2);
+  }
+  return 0;
+}
+
+// Takes out the key copies that InsertKeyCopies put in, up to entry `done`; allocates nothing.
+void RemoveKeyCopies(lua_State* L, int plan, int done) {
+  for (int i = 1; i <= done; ++i) {
+    lua_rawgeti(L, plan, i);
+    const int entry = lua_gettop(L);
+    if (FieldNumber(L, entry, 1) == kKey) {
+      const int t = Field(L, entry, 2);
+      Field(L, entry, 4);
+      lua_pushnil(L);
+      lua_rawset(L, t);
+    }
+    lua_settop(L, entry - 1);
+  }
+}
+
+bool HasKeys(lua_State* L, int plan) {
+  const int count = static_cast<int>(lua_objlen(L, plan));
+  for (int i = 1; i <= count; ++i) {
+    lua_rawgeti(L, plan, i);
+    const bool key = FieldNumber(L, lua_gettop(L), 1) == kKey;
+    lua_pop(L, 1);
+    if (key) return true;
+  }
+  return false;
+}
+
+// The copies of the plain keys in beside them; on an error none is left, and it is raised again.
+void InsertKeyCopiesOrNone(lua_State* L, int plan) {
+  if (!HasKeys(L, plan)) return;
+  int done = 0;
+  lua_pushcfunction(L, InsertKeyCopies);
+  lua_pushvalue(L, plan);
+  lua_pushlightuserdata(L, &done);
+  if (lua_pcall(L, 2, 0, 0) != 0) {
+    RemoveKeyCopies(L, plan, done);
+    lua_error(L);
+  }
+}
+
+// Writes every planned place; allocates nothing (room on every stack was taken when planning).
+void WritePlan(lua_State* L, int plan) {
+  const int count = static_cast<int>(lua_objlen(L, plan));
+  // The values first, then the plain keys out: a value under a plain key is written before its
+  // key goes.
+  for (const bool keys : {false, true}) {
+    for (int i = 1; i <= count; ++i) {
+      lua_rawgeti(L, plan, i);
+      const int entry = lua_gettop(L);
+      const int kind = FieldNumber(L, entry, 1);
+      if ((kind == kKey) != keys) {
+        lua_settop(L, entry - 1);
+        continue;
+      }
+      lua_Debug frame;
+      switch (kind) {
+        case kValue: {
+          const int t = Field(L, entry, 2);
+          Field(L, entry, 3);
+          Field(L, entry, 4);
+          lua_rawset(L, t);
           break;
-        case LUA_TFUNCTION:
-          UseCheckingCopiesAsUpvalues(L, value);
+        }
+        case kKey: {
+          const int t = Field(L, entry, 2);
+          Field(L, entry, 3);
+          lua_pushnil(L);
+          lua_rawset(L, t);
           break;
-        case LUA_TTHREAD:
-          if (lua_tothread(L, value) != L) {
-            // A coroutine left with plain copies would order plainly after the flag is up.
-            if (!lua_checkstack(lua_tothread(L, value), 1))
-              luaL_error(L, "no room on a coroutine's stack");
-            EachThreadSlot(L, lua_tothread(L, value), UseCheckingCopyInSlot);
+        }
+        case kUpvalue: {
+          const int f = Field(L, entry, 2);
+          Field(L, entry, 4);
+          lua_setupvalue(L, f, FieldNumber(L, entry, 3));
+          break;
+        }
+        case kOwnSlot:
+          Field(L, entry, 3);
+          lua_replace(L, FieldNumber(L, entry, 2));
+          break;
+        case kFrameSlot:
+          if (lua_getstack(L, FieldNumber(L, entry, 2), &frame) != 0) {
+            Field(L, entry, 4);
+            lua_setlocal(L, &frame, FieldNumber(L, entry, 3));
           }
           break;
+        case kThreadSlot:
+        case kThreadStack: {
+          lua_State* thread = lua_tothread(L, Field(L, entry, 2));
+          const bool stack = kind == kThreadStack;
+          const int n = FieldNumber(L, entry, stack ? 3 : 4);
+          Field(L, entry, stack ? 4 : 5);
+          lua_xmove(L, thread, 1);
+          if (stack) {
+            lua_replace(thread, n);
+          } else if (lua_getstack(thread, FieldNumber(L, entry, 3), &frame) != 0) {
+            lua_setlocal(thread, &frame, n);
+          } else {
+            lua_pop(thread, 1);
+          }
+          break;
+        }
         default:
           break;
       }
-      lua_settop(L, value);
-    }
-    lua_Debug frame;
-    for (int level = 1; lua_getstack(L, level, &frame) != 0; ++level) {
-      for (int n = 1; lua_getlocal(L, &frame, n) != nullptr; ++n) {
-        UseCheckingCopyInSlot(L, L, &frame, n);
-      }
+      lua_settop(L, entry - 1);
     }
   }
-  lua_settop(L, top);
 }
 
 }  // namespace
 
 int EndPlainOrder(lua_State* L) {
   if (FlagRaised(L, kOrderWatchers)) return 0;
-  // The copies first: a memory error leaves the flag down, and a checking copy in a plain one's
-  // place answers as it until the flag is up.
-  UseCheckingCopies(L);
+  const int own = lua_gettop(L);
+  // What raising the flags needs beyond the plan: room for its steps (a frame's local, a
+  // watcher's upvalue, a few values), and the registry's entries it sets, there already.
+  luaL_checkstack(L, 16, "flag");
+  if (!FlagRaised(L, kAccessWatchers)) {
+    PushRegistrySet(L, kAccessWatchers);
+    lua_pop(L, 1);
+  }
+  const int plan = PushPlan(L, own);
+  InsertKeyCopiesOrNone(L, plan);
+  // Nothing allocates from here on: the flag goes up with every copy in its place.
+  WritePlan(L, plan);
   RaiseFlag(L, kOrderWatchers);
   EndPlainAccess(L);
+  lua_settop(L, own);
   return 0;
 }
 
@@ -335,18 +517,26 @@ bool EndPlainOrderOutside(lua_State* L) {
   // Once raised, no plain copy is left anywhere, the caller's values included: each script the
   // debugger enters costs nothing more.
   if (FlagRaised(L, kOrderWatchers)) return true;
-  // Room for the caller's values first: the flag up with a plain copy among them would not do.
-  if (!lua_checkstack(L, 1)) return false;
-  if (lua_cpcall(L, EndPlainOrder, nullptr) != 0) {
+  // The caller's own values, below every frame, which no walk reaches (a function it pushed to
+  // call next), go to EndPlainOrder as its arguments, whose copies it builds and places.
+  const int top = lua_gettop(L);
+  if (!lua_checkstack(L, top + 2)) return false;
+  lua_pushlightuserdata(L, const_cast<char*>(&kEndPlainOrderKey));
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  for (int slot = 1; slot <= top; ++slot) lua_pushvalue(L, slot);
+  if (lua_pcall(L, top, 0, 0) != 0) {
     lua_pop(L, 1);
     return false;
   }
-  // The caller's own values, below every frame, which no walk reaches: a function it pushed to
-  // call next.
-  if (!lua_checkstack(L, 1)) return true;
-  for (int slot = 1; slot <= lua_gettop(L); ++slot) {
-    if (PushCheckingCopy(L, slot)) lua_replace(L, slot);
+  // Each copy was built with the flag: looking it up allocates nothing.
+  lua_getfield(L, LUA_REGISTRYINDEX, kCheckingCopies);
+  for (int slot = 1; slot <= top; ++slot) {
+    if (!IsPlainCopy(L, slot)) continue;
+    lua_pushvalue(L, slot);
+    lua_rawget(L, top + 1);
+    lua_replace(L, slot);
   }
+  lua_pop(L, 1);
   return true;
 }
 
@@ -390,8 +580,17 @@ int PlainTables(lua_State* L) {
   return 1;
 }
 
-void OpenPlainTables(lua_State* L, int runtime) {
+void OpenFlags(lua_State* L, int runtime) {
   runtime = Absolute(L, runtime);
+  // The registry's entries that raising a flag sets or reads, made now: the engine's C code
+  // raises the order flag with nothing to make first (EndPlainOrderOutside).
+  for (const char* watchers : {kOrderWatchers, kAccessWatchers, kTableWatchers, kCheckingCopies}) {
+    PushRegistrySet(L, watchers);
+    lua_pop(L, 1);
+  }
+  lua_pushlightuserdata(L, const_cast<char*>(&kEndPlainOrderKey));
+  lua_pushcfunction(L, EndPlainOrder);
+  lua_rawset(L, LUA_REGISTRYINDEX);
   lua_newtable(L);
   lua_newtable(L);
   lua_pushliteral(L, "k");

@@ -21,9 +21,11 @@ int WatchOrder(lua_State* L);
 // link's) is set. A loop that runs no script of its own reads the flag once, when it starts; a
 // function that runs none is made of its plain copy while the flag is down, and this first puts
 // each such closure's checking copy in its place wherever a script can still reach it (every
-// table, upvalue, running frame from the caller of the C function that calls this, coroutine):
-// nothing else can set the flag while either runs. A C function of the state's, so that hooks
-// push and protected calls run it as it is; answers 0.
+// table, upvalue, running frame, coroutine, and the slots of the C function that calls this,
+// its arguments among them): nothing else can set the flag while either runs. Every place is
+// planned and every copy built before any is written, so a want of memory raises with nothing
+// changed, and the flag never goes up with a plain copy left. A C function of the state's
+// (called with arguments, it places their copies too); answers 0.
 int EndPlainOrder(lua_State* L);
 
 // EndPlainOrder for the engine's C code outside the state's calls (the debugger link hooking the
@@ -59,5 +61,7 @@ void EndPlainAccess(lua_State* L);
 // so goes into the runtime's weak set `plain`, which a loop reads first: none can get such a
 // metamethod while the access flag is down, and the set is read only then.
 int PlainTables(lua_State* L);
-// Sets the runtime's `plain` and `plaintables` (above), in the runtime table at `runtime`.
-void OpenPlainTables(lua_State* L, int runtime);
+// Sets the runtime's `plain` and `plaintables` (above), in the runtime table at `runtime`, and
+// makes what raising a flag sets, so that raising the order flag from outside (above) has
+// nothing to make.
+void OpenFlags(lua_State* L, int runtime);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <lua.hpp>
 #include <new>
 #include <string>
@@ -81,9 +82,20 @@ void SetOverflowReached(lua_State* L, bool reached) {
   lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
+int CompileInOwnThread(lua_State* L);
+
 }  // namespace
 
-void OpenErrorChain(lua_State* L) { SetOverflowReached(L, false); }
+void OpenErrorChain(lua_State* L) {
+  SetOverflowReached(L, false);
+  // Kept now: keeping one later makes a protected call, which fails at 5.1's bound on nested C
+  // calls, where an overflow's report and the chunk loaded there need them most.
+  for (const lua_CFunction function : {LuaErrorHandler, CallErrorMessageOf, CompileInOwnThread}) {
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(function));
+    lua_pushcfunction(L, function);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+  }
+}
 
 namespace {
 
@@ -326,8 +338,9 @@ int LuaErrorHandler(lua_State* L) {
   return 1;
 }
 
-bool IsErrorPathFunction(lua_CFunction function) {
-  return function == LuaErrorHandler || function == CallErrorMessageOf;
+bool IsRunPathFunction(lua_CFunction function) {
+  return function == LuaErrorHandler || function == CallErrorMessageOf ||
+         function == CompileInOwnThread;
 }
 
 int RaiseAgain(lua_State* L, int status) {
@@ -366,15 +379,91 @@ int LuaCallFunction(lua_State* L, int (*function)(lua_State*), void* data) {
   return LuaCall(L, 1, 0);
 }
 
+namespace {
+
+// 4.0 reads a chunk whose first byte is ESC as precompiled: ESC, "Lua", its version (4.0 the
+// one it runs), then a description of the machine that made it and the code. The layer has no
+// 4.0 machine to run such code: it refuses every precompiled chunk, as 4.0 does one whose
+// signature or version it refuses, in its words, and a 4.0 chunk with a message of its own.
+// 4.0 names the chunk by its name, an '@' taken off, in up to 99 bytes.
+constexpr char kPrecompiledMark = '\x1b';
+constexpr std::string_view kSignature = "Lua";
+constexpr int kVersion = 0x40;
+constexpr std::size_t kNameSize = 99;
+
+std::string DescribePrecompiledChunk(std::string_view bytes, const char* chunkName) {
+  const std::string name(
+      std::string_view(chunkName[0] == '@' ? chunkName + 1 : chunkName).substr(0, kNameSize));
+  const auto ended = [&] { return "unexpected end of file in `" + name + "'"; };
+  for (std::size_t i = 0; i < kSignature.size(); ++i) {
+    if (1 + i >= bytes.size()) return ended();
+    if (bytes[1 + i] != kSignature[i]) return "bad signature in `" + name + "'";
+  }
+  const std::size_t at = 1 + kSignature.size();
+  if (at >= bytes.size()) return ended();
+  const int version = static_cast<unsigned char>(bytes[at]);
+  if (version != kVersion) {
+    char line[64];
+    FormatTextInto(line, sizeof line, "read version %d.%d; expected at %s %d.%d", version >> 4,
+                   version & 0xF, version > kVersion ? "most" : "least", kVersion >> 4,
+                   kVersion & 0xF);
+    return "`" + name + "' too " + (version > kVersion ? "new" : "old") + ":\n  " + line;
+  }
+  if (at + 1 >= bytes.size()) return ended();
+  return "precompiled chunk `" + name + "' cannot be run";
+}
+
+// A translation to compile, and the status of its compiling.
+struct ChunkText {
+  const char* text;
+  std::size_t size;
+  const char* name;
+  int status;
+};
+
+// Under a protected call, the chunk text a light user value: the compiled function, or the
+// error, compiled in a thread of its own.
+int CompileInOwnThread(lua_State* L) {
+  auto* chunk = static_cast<ChunkText*>(lua_touserdata(L, 1));
+  lua_State* thread = lua_newthread(L);
+  chunk->status = luaL_loadbuffer(thread, chunk->text, chunk->size, chunk->name);
+  lua_xmove(thread, L, 1);
+  return 1;
+}
+
+// Compiles a translation, pushing its function or the error, as luaL_loadbuffer does. 5.1's
+// parser counts its syntax levels on the count of C calls under way in the thread that compiles,
+// so that a chunk loaded deep in a recursion of dostring or dofile would be refused as nested
+// too deep (at 194 of them) before the recursion overflows: each chunk is compiled in a new
+// thread, with no call under way, and has 5.1's 200 levels (the translator's bound, 180, below
+// them) wherever it is loaded.
+int Compile(lua_State* L, const char* text, std::size_t size, const char* chunkName) {
+  ChunkText chunk{text, size, chunkName, 0};
+  if (!lua_checkstack(L, 2) || !PushKeptFunction(L, CompileInOwnThread)) {
+    return luaL_loadbuffer(L, text, size, chunkName);
+  }
+  lua_pushlightuserdata(L, &chunk);
+  const int status = lua_pcall(L, 1, 1, 0);
+  return status != 0 ? status : chunk.status;
+}
+
+}  // namespace
+
 int LuaLoadBuffer(lua_State* L, const char* bytes, std::size_t size, const char* chunkName) {
   // The tables that exist before the first script are the engine's.
   NoteEngineTablesOnce(L);
   int status = 0;
   try {
     const std::string_view source(bytes, size);
+    if (!source.empty() && source[0] == kPrecompiledMark) {
+      lua_pushstring(L, DescribePrecompiledChunk(source, chunkName).c_str());
+      ReportLuaError(L, lua_tostring(L, -1));
+      lua_pop(L, 1);
+      return LUA_ERRSYNTAX;
+    }
     lua40::Translation translation = lua40::Translate(source, lua40::ReturnCalls::kTailCalls);
     if (translation.ok) {
-      status = luaL_loadbuffer(L, translation.text.data(), translation.text.size(), chunkName);
+      status = Compile(L, translation.text.data(), translation.text.size(), chunkName);
       // The text is not held beside the compiled chunk's copy.
       std::string().swap(translation.text);
       const bool rewrite = translation.tailCalls || !translation.lines.empty();
@@ -384,7 +473,7 @@ int LuaLoadBuffer(lua_State* L, const char* bytes, std::size_t size, const char*
         // every loop is written once, on the script's lines.
         lua_pop(L, 1);
         const lua40::Translation wrapped = lua40::Translate(source);
-        status = luaL_loadbuffer(L, wrapped.text.data(), wrapped.text.size(), chunkName);
+        status = Compile(L, wrapped.text.data(), wrapped.text.size(), chunkName);
       }
     } else {
       lua_pushstring(L, lua40::DescribeSyntaxError(translation.error, chunkName).c_str());

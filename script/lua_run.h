@@ -14,8 +14,10 @@ struct lua_State;
 // then the global _ERRORMESSAGE with the message when it is a function. Nothing for null.
 void ReportLuaError(lua_State* L, const char* message);
 
-// Makes the state's mark of a chain of errors that overflowed, so that marking it later takes no
-// memory; the state's opening calls it, under a protected call.
+// Makes the state's mark of a chain of errors that overflowed, and keeps the functions that the
+// error path and the loader call, so that neither marking nor calling them later takes memory or
+// a protected call of its own (which fails at 5.1's bound on nested C calls); the opening of the
+// 4.0 library calls it, under a protected call.
 void OpenErrorChain(lua_State* L);
 
 // The step that follows an error outside every protected call in the engine's error path: the
@@ -28,9 +30,10 @@ void ReportUnrecoverable(lua_State* L);
 // from then on, until the chain has unwound, an error is written and reaches no _ERRORMESSAGE,
 // whatever protected calls the chain made since.
 int LuaErrorHandler(lua_State* L);
-// Whether the function is one of the error path's own, which call _ERRORMESSAGE where 4.0 calls
-// it with no frame of its own.
-bool IsErrorPathFunction(int (*function)(lua_State*));
+// Whether the function is one of those the engine's entries run that 4.0 has no frame for: the
+// error path's, which call _ERRORMESSAGE where 4.0 calls it with no frame of its own, and the
+// loader's, which compiles a chunk.
+bool IsRunPathFunction(int (*function)(lua_State*));
 
 // Raises again, from a library function, the error object on top that a protected call of its
 // own answered with `status`: with it, but a memory error, or 5.1's error in error handling,

@@ -54,6 +54,50 @@ constexpr char kStores[] = "qzr.stores";
 // The key of a table's hidden store: a value that no script can build or reach.
 const char kStoreKey = 0;
 
+// Whether any table's contents may lie in a hidden store: down until the first store is made,
+// then up for good. A block of the state's (its registry keeps it), the upvalue of rawget, which
+// reads it at every call to skip the probe for a store while no tag has hidden any contents.
+struct ContentsFlag {
+  bool hidden;
+};
+constexpr char kContentsFlag[] = "qzr.contentsflag";
+
+ContentsFlag* FindContentsFlag(lua_State* L) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kContentsFlag);
+  auto* flag = static_cast<ContentsFlag*>(lua_touserdata(L, -1));
+  lua_pop(L, 1);
+  return flag;
+}
+
+// Made with the tags: raising it later makes nothing.
+void OpenContentsFlag(lua_State* L) {
+  auto* flag = static_cast<ContentsFlag*>(lua_newuserdata(L, sizeof(ContentsFlag)));
+  flag->hidden = false;
+  lua_setfield(L, LUA_REGISTRYINDEX, kContentsFlag);
+}
+
+void RaiseContentsFlag(lua_State* L) {
+  // A state without the tags' opening has no flag and no fast rawget that reads one.
+  if (ContentsFlag* flag = FindContentsFlag(L)) flag->hidden = true;
+}
+
+// rawget(t, k), and 4.0's older rawgettable: the value at k in t's contents, no method asked;
+// 4.0 refuses a nil key. The probe for a store is skipped while the flag, its upvalue, is down.
+int RawGet(lua_State* L) {
+  if (lua_type(L, 1) != LUA_TTABLE) luaL_checktype(L, 1, LUA_TTABLE);
+  if (lua_type(L, 2) <= LUA_TNIL) {
+    luaL_checkany(L, 2);
+    return luaL_error(L, "table index is nil");
+  }
+  lua_settop(L, 2);
+  if (static_cast<const ContentsFlag*>(lua_touserdata(L, lua_upvalueindex(1)))->hidden) {
+    PushTableContents(L, 1);
+    lua_replace(L, 1);
+  }
+  lua_rawget(L, 1);
+  return 1;
+}
+
 void CarryFallbacks(lua_State* L, int metatable);
 void TagEveryTableOnce(lua_State* L);
 
@@ -483,6 +527,15 @@ bool PushTagZeroMethod(lua_State* L, const char* event) {
   return false;
 }
 
+// Whether 4.0 makes a number of an operator's numeric text before it asks the method: the
+// arithmetic of two operands but "^", which the runtime asks for with the texts as they are.
+bool ConvertsFirstOperand(const char* event) {
+  for (const char* arithmetic : {"add", "sub", "mul", "div"}) {
+    if (std::strcmp(event, arithmetic) == 0) return true;
+  }
+  return false;
+}
+
 // An operator's metamethod, the event's name its upvalue: the method 4.0 calls, of the first
 // operand's tag, else the second's (nil for "unm", whose operand 5.1 gives twice), else tag 0's,
 // with the two operands and the event's name. It is a tag's metamethod only while one of them
@@ -494,8 +547,16 @@ int OperatorEvent(lua_State* L) {
     lua_pushnil(L);
     lua_replace(L, 2);
   }
+  const char* first = luaL_typename(L, 1);
+  // 4.0 tries to make numbers of the operands of "+", "-", "*" and "/" in turn before it asks
+  // the method: a numeric text first reaches the method as its number, and the second operand
+  // is tried only when the first was a number already. 5.1 hands both over as they are.
+  if (ConvertsFirstOperand(event) && lua_type(L, 1) == LUA_TSTRING && lua_isnumber(L, 1)) {
+    lua_pushnumber(L, lua_tonumber(L, 1));
+    lua_replace(L, 1);
+  }
   if (!CallOperatorMethod(L, 1, 2, event)) {
-    return luaL_error(L, "attempt to perform arithmetic on a %s value", luaL_typename(L, 1));
+    return luaL_error(L, "attempt to perform arithmetic on a %s value", first);
   }
   return 1;
 }
@@ -669,11 +730,9 @@ int Settagmethod(lua_State* L) {
   const TagEvent* event = FindTagEvent(L, name);
   lua_settop(L, 3);
   PushTagMethods(L, tag, *event);  // 4
-  if (!lua_isnil(L, 3) && std::strcmp(event->event, "lt") == 0) {
-    // Before the method is kept: no memory for the copies leaves both as they were.
-    (void)EndPlainOrder(L);
-    if (PushCheckingCopy(L, 3)) lua_replace(L, 3);
-  }
+  // Before the method is kept, which gets its checking copy with the others: no memory for the
+  // copies leaves both as they were.
+  if (!lua_isnil(L, 3) && std::strcmp(event->event, "lt") == 0) (void)EndPlainOrder(L);
   lua_getfield(L, 4, event->event);  // 5: the old method
   lua_pushvalue(L, 3);
   lua_setfield(L, 4, event->event);
@@ -783,14 +842,20 @@ void PlaceContents(lua_State* L, int t, bool hide) {
       lua_rawset(L, from);
     }
   }
+  SetStore(L, t, hide ? store : 0);
+  lua_pop(L, 1);
+}
+
+void SetStore(lua_State* L, int t, int store) {
+  t = Absolute(L, t);
+  if (store != 0) RaiseContentsFlag(L);
   PushStoreKey(L);
-  if (hide) {
+  if (store != 0) {
     lua_pushvalue(L, store);
   } else {
     lua_pushnil(L);
   }
   lua_rawset(L, t);
-  lua_pop(L, 1);
 }
 
 // Pushes the method of the value at `index`'s tag for `event`; false, with nothing pushed, when
@@ -802,6 +867,12 @@ bool PushValueMethod(lua_State* L, int index, const char* event) {
 }  // namespace lua_tags
 
 void OpenLua40Tags(lua_State* L) {
+  OpenContentsFlag(L);
+  for (const char* name : {"rawget", "rawgettable"}) {
+    lua_getfield(L, LUA_REGISTRYINDEX, kContentsFlag);
+    lua_pushcclosure(L, RawGet, 1);
+    lua_setglobal(L, name);
+  }
   lua_newtable(L);
   lua_setfield(L, LUA_REGISTRYINDEX, kTableTagMethods);
   lua_newtable(L);
@@ -835,6 +906,10 @@ void OpenLua40Tags(lua_State* L) {
   lua_pushnumber(L, kFirstNewTag + 1);
   lua_setfield(L, -2, kTagField);
   lua_setfield(L, LUA_REGISTRYINDEX, kClosedFile);
+}
+
+bool IsContentsFlag(lua_State* L, int index) {
+  return lua_type(L, index) == LUA_TUSERDATA && lua_touserdata(L, index) == FindContentsFlag(L);
 }
 
 void PushFileMethods(lua_State* L) { lua_getfield(L, LUA_REGISTRYINDEX, kFileMethods); }

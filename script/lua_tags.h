@@ -11,7 +11,9 @@
 // Tag 0's methods are kept apart: its values, the script API's, keep their own metatables.
 struct lua_State;
 
-// Registers the tag functions as globals and makes the metatable of the tables scripts build.
+// Registers the tag functions as globals and makes the metatable of the tables scripts build;
+// and rawget (rawgettable), which reads a table's contents at every call, and asks whether it
+// has a store only once some tag has hidden a table's contents.
 void OpenLua40Tags(lua_State* L);
 
 // The runtime's table(t): a table that a script built gets the table tag's methods.
@@ -57,6 +59,10 @@ int StringIndex(lua_State* L);
 // Whether the function is one of those that carry tag methods to 5.1, which 4.0 calls from its
 // machine without a frame of their own.
 bool CarriesTagMethod(int (*function)(lua_State*));
+
+// Whether the value at `index` is the state's flag of whether any table's contents may be hidden,
+// the layer's own upvalue of rawget, which 4.0's has not.
+bool IsContentsFlag(lua_State* L, int index);
 
 // Pushes 5.1's methods of the files, which their metatable no longer offers to scripts (4.0's
 // files have no fields): the io library's own functions call them.

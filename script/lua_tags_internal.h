@@ -36,6 +36,10 @@ int Absolute(lua_State* L, int index);
 void PushRegistrySet(lua_State* L, const char* key);
 // Moves the contents of the table at `t` into a hidden store (hide) or back out of it.
 void PlaceContents(lua_State* L, int t, bool hide);
+// The one way a table gets the hidden store at `store`, or loses its own (`store` 0): the first
+// store made raises for good the flag of whether any table's contents may be hidden, which
+// spares rawget its probe until then.
+void SetStore(lua_State* L, int t, int store);
 // The method of the value at `index`'s tag for `event`; false, with nothing pushed, for none.
 bool PushValueMethod(lua_State* L, int index, const char* event);
 
@@ -55,9 +59,6 @@ bool FlagRaised(lua_State* L, const char* watchers);
 // Raises it in every chunk, and for the chunks loaded later: each watcher's upvalue that holds
 // it, and the locals that hold it in the running frames.
 void RaiseFlag(lua_State* L, const char* watchers);
-// Pushes the checking copy of the value at `index` when it is a plain copy; false, with nothing
-// pushed, otherwise.
-bool PushCheckingCopy(lua_State* L, int index);
 
 // lua_heap_walk.cpp.
 // The roles in which the walk reaches a table's contents: the engine's (the registry and what it
@@ -78,14 +79,17 @@ struct Walk {
   int held;  // tables reached as a script's values -> true
   void (*onFunction)(lua_State* L, int index, void* data);
   void* data;
+  // The walking C function's own slots reached too, 1..ownSlots (its arguments and what it
+  // pushed before the walk); 0: from its caller's frame on.
+  int ownSlots;
 };
 
 // Walks from the roots, leaving the walk's tables `seen` and `held` on the stack.
 void WalkAll(lua_State* L, Walk& walk, int extraRoot);
 
-// Calls `onSlot(L, thread, frame, n)` for each slot of a thread's frames, innermost first, the
-// slot's value on top of L's stack, which it pops; a thread with no frame (a coroutine not yet
-// started) has its stack's values, slot n with a null frame.
+// Calls `onSlot(L, thread, level, n)` for each slot of a thread's frames, innermost first, the
+// slot's value on top of L's stack, which it pops; the frame's function comes last as slot 0. A
+// thread with no frame (a coroutine not yet started) has its stack's values, slot n at level -1.
 template <class OnSlot>
 void EachThreadSlot(lua_State* L, lua_State* thread, OnSlot onSlot) {
   lua_Debug frame;
@@ -93,18 +97,18 @@ void EachThreadSlot(lua_State* L, lua_State* thread, OnSlot onSlot) {
     for (int n = 1; n <= lua_gettop(thread); ++n) {
       lua_pushvalue(thread, n);
       lua_xmove(thread, L, 1);
-      onSlot(L, thread, static_cast<lua_Debug*>(nullptr), n);
+      onSlot(L, thread, -1, n);
     }
     return;
   }
   for (int level = 0; lua_getstack(thread, level, &frame) != 0; ++level) {
     for (int n = 1; lua_getlocal(thread, &frame, n) != nullptr; ++n) {
       lua_xmove(thread, L, 1);
-      onSlot(L, thread, &frame, n);
+      onSlot(L, thread, level, n);
     }
     if (lua_getinfo(thread, "f", &frame) != 0) {
       lua_xmove(thread, L, 1);
-      onSlot(L, thread, static_cast<lua_Debug*>(nullptr), 0);
+      onSlot(L, thread, level, 0);
     }
   }
 }

@@ -49,8 +49,6 @@ bool CTextRegions::AddRange(const char* start, std::int32_t count, std::int32_t 
     const char* to = endOf(from, range.m_Count);
     if ((start >= from && start <= to) || (end >= from && end <= to)) return false;
   }
-  // The results point at the ranges they belong to.
-  m_Rects.clear();
   m_Ranges.push_back({start, count, value});
   return true;
 }

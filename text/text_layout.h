@@ -6,6 +6,7 @@
 // pair and answers true or false. The font manager owns one layout and writes its fields before
 // every call.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -64,12 +65,14 @@ class CTextRegions {
   const TextRegionRect* GetFirst();
   const TextRegionRect* GetNext();
 
-  const std::vector<TextRange>& Ranges() const { return m_Ranges; }
+  const std::deque<TextRange>& Ranges() const { return m_Ranges; }
   // The layout adds the rectangles line after line.
   void Add(const TextRegionRect& rect) { m_Rects.push_back(rect); }
 
  private:
-  std::vector<TextRange> m_Ranges;
+  // The rectangles point at their ranges, which a new range never moves: the last layout's
+  // rectangles stay until the next layout or a clear.
+  std::deque<TextRange> m_Ranges;
   std::vector<TextRegionRect> m_Rects;
   std::size_t m_Cursor = 0;
 };

@@ -38,6 +38,13 @@ std::int32_t CTextRenderer::CharsIn(const char* text, std::int32_t bytes) const 
   return n;
 }
 
+bool CTextRenderer::MeasuresNothing(std::int32_t bytes, std::int32_t count, TextSize* size) const {
+  if (count == 0) return true;
+  if (bytes > 0) return false;
+  *size = {0, m_Font->m_TextHeight};
+  return true;
+}
+
 // ABC widths.
 
 std::int32_t CAbcTextRenderer::Prepare(IDeviceContext* dc) {
@@ -107,7 +114,7 @@ std::int32_t CAbcTextRenderer::GetWidths(IDeviceContext* dc, const char* text, s
 std::int32_t CAbcTextRenderer::Measure(IDeviceContext* dc, const char* text, std::int32_t bytes,
                                        TextSize* size, std::int32_t extra, std::int32_t startByte,
                                        std::int32_t count) {
-  if (count == 0 || bytes <= 0) return 1;
+  if (MeasuresNothing(bytes, count, size)) return 1;
   m_Advances.assign(std::size_t(bytes), 0);
   GetWidths(dc, text, bytes, extra, m_Font->m_RightToLeft, m_Advances.data());
   const TextStep step = m_Font->Step();
@@ -186,7 +193,7 @@ std::int32_t CPlacementTextRenderer::Place(IDeviceContext* dc, const char* text,
 std::int32_t CPlacementTextRenderer::Measure(IDeviceContext* dc, const char* text,
                                              std::int32_t bytes, TextSize* size, std::int32_t extra,
                                              std::int32_t startByte, std::int32_t count) {
-  if (count == 0 || bytes <= 0) return 1;
+  if (MeasuresNothing(bytes, count, size)) return 1;
   Results& r = m_Results;
   Place(dc, text, bytes, extra, m_Font->m_RightToLeft, &r);
   const std::int32_t chars = CharsIn(text, bytes);
@@ -220,7 +227,7 @@ std::int32_t CPlacementTextRenderer::Draw(IDeviceContext* dc, const char* text, 
 std::int32_t CJustifyTextRenderer::Measure(IDeviceContext* dc, const char* text, std::int32_t bytes,
                                            TextSize* size, std::int32_t extra,
                                            std::int32_t startByte, std::int32_t count) {
-  if (count == 0 || bytes <= 0) return 1;
+  if (MeasuresNothing(bytes, count, size)) return 1;
   if (count < 0) {
     dc->GetTextExtentPoint32(text, bytes, size);
     AbcWidth abc;

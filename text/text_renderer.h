@@ -53,6 +53,10 @@ class CTextRenderer {
   std::int32_t BytesOf(const char* text, std::int32_t count) const;
   // Characters in the first bytes of text.
   std::int32_t CharsIn(const char* text, std::int32_t bytes) const;
+  // Whether a measurement is over before it starts: a count of 0 leaves the size untouched, and
+  // any other count over no bytes gives no width and the font's height (a strip-blank run of
+  // blanks is such a range, and its line keeps its height).
+  bool MeasuresNothing(std::int32_t bytes, std::int32_t count, platform::TextSize* size) const;
 
   CTextFont* m_Font;
 };

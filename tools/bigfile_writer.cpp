@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "core/bigfile/bigfile.h"
 #include "core/bigfile/lzss_codec.h"
@@ -82,6 +83,9 @@ struct CBigFileWriter::Node {
   std::string stored;  // the entry's bytes in the archive
   std::int64_t size = 0;
   bool compressed = false;
+  // An entry whose data lies in another's, `skip` bytes in.
+  const Node* sharing = nullptr;
+  std::int64_t skip = 0;
   std::vector<std::unique_ptr<Node>> children;
 
   Node* Child(std::string_view childName) const {
@@ -121,21 +125,46 @@ bool CBigFileWriter::AddFile(std::string_view path, std::string_view data, bool 
                         static_cast<std::int32_t>(data.size()));
 }
 
-bool CBigFileWriter::AddStoredEntry(std::string_view path, std::string_view stored, bool compressed,
-                                    std::int32_t listedSize) {
+CBigFileWriter::Node* CBigFileWriter::AddEntry(std::string_view path) {
   const std::size_t cut = path.find_last_of("/\\");
   const std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
-  if (name.empty()) return false;
+  if (name.empty()) return nullptr;
   Node* folder =
       Folder(cut == std::string_view::npos ? std::string_view{} : path.substr(0, cut), true);
-  if (folder == nullptr || folder->Child(name) != nullptr) return false;
+  if (folder == nullptr || folder->Child(name) != nullptr) return nullptr;
   auto file = std::make_unique<Node>();
   file->name = name;
   file->directory = false;
+  Node* added = file.get();
+  folder->children.push_back(std::move(file));
+  return added;
+}
+
+bool CBigFileWriter::AddStoredEntry(std::string_view path, std::string_view stored, bool compressed,
+                                    std::int32_t listedSize) {
+  Node* file = AddEntry(path);
+  if (file == nullptr) return false;
   file->size = listedSize;
   file->compressed = compressed;
   file->stored = stored;
-  folder->children.push_back(std::move(file));
+  return true;
+}
+
+bool CBigFileWriter::AddSharedEntry(std::string_view path, std::string_view of, std::int64_t skip,
+                                    std::int32_t listedSize, bool compressed) {
+  const std::size_t cut = of.find_last_of("/\\");
+  const Node* folder =
+      Folder(cut == std::string_view::npos ? std::string_view{} : of.substr(0, cut), false);
+  const Node* target = folder != nullptr
+                           ? folder->Child(cut == std::string_view::npos ? of : of.substr(cut + 1))
+                           : nullptr;
+  if (target == nullptr || target->directory || target->sharing != nullptr) return false;
+  Node* file = AddEntry(path);
+  if (file == nullptr) return false;
+  file->size = listedSize;
+  file->compressed = compressed;
+  file->sharing = target;
+  file->skip = skip;
   return true;
 }
 
@@ -144,6 +173,23 @@ std::string CBigFileWriter::Build() const {
   std::string data;
   std::int64_t directories = 0;
   std::int64_t files = 0;
+  // Each entry's data in the listing's order; an entry that shares another's is placed after.
+  std::map<const Node*, std::int64_t> offsets;
+  std::function<void(const Node&)> place = [&](const Node& folder) {
+    std::vector<const Node*> children;
+    for (const auto& child : folder.children) children.push_back(child.get());
+    std::stable_sort(children.begin(), children.end(),
+                     [](const Node* a, const Node* b) { return LessNoCase(a->name, b->name); });
+    for (const Node* child : children) {
+      if (child->directory) {
+        place(*child);
+      } else if (child->sharing == nullptr) {
+        offsets[child] = static_cast<std::int64_t>(data.size());
+        data += child->stored;
+      }
+    }
+  };
+  place(*m_Root);
   std::function<void(const Node&)> write = [&](const Node& folder) {
     std::vector<const Node*> children;
     for (const auto& child : folder.children) children.push_back(child.get());
@@ -161,8 +207,8 @@ std::string CBigFileWriter::Build() const {
         ++files;
         PutInt(&listing, child->size);
         PutInt(&listing, child->compressed ? 1 : 0);
-        PutInt(&listing, static_cast<std::int64_t>(data.size()));
-        data += child->stored;
+        PutInt(&listing,
+               child->sharing != nullptr ? offsets[child->sharing] + child->skip : offsets[child]);
       }
     }
   };

@@ -25,6 +25,11 @@ class CBigFileWriter {
   // true or not. For fixtures of archives that misstate a size.
   bool AddStoredEntry(std::string_view path, std::string_view stored, bool compressed,
                       std::int32_t listedSize);
+  // An entry whose data lies in another's, as a packer that stores equal bytes once writes it:
+  // `skip` bytes into the data of the entry at `of` (added before), listed at `listedSize`. False
+  // when `of` is no file entry or the name is taken.
+  bool AddSharedEntry(std::string_view path, std::string_view of, std::int64_t skip,
+                      std::int32_t listedSize, bool compressed);
   bool AddDirectory(std::string_view path);
 
   // The whole archive: header, the root's listing right after it, then the entries' data.
@@ -34,6 +39,7 @@ class CBigFileWriter {
  private:
   struct Node;
   Node* Folder(std::string_view path, bool create);
+  Node* AddEntry(std::string_view path);
   std::unique_ptr<Node> m_Root;
 };
 

@@ -52,20 +52,47 @@ bool Named(const fs::path& path, const char* name) {
 
 }  // namespace
 
-std::optional<std::string> BuildInstallDescription(const std::vector<std::string>& names,
+std::optional<std::string> BuildInstallDescription(const InstallStatements& statements,
                                                    std::string* error) {
+  auto holds = [&](const std::string& name) {
+    return !name.empty() && name.size() <= CFileManager::kMaxName &&
+           name.find_first_of("\"\r\n") == std::string::npos;
+  };
   std::string text;
-  for (const std::string& name : names) {
-    if (name.empty() || name.size() > CFileManager::kMaxName ||
-        name.find_first_of("\"\r\n") != std::string::npos) {
-      Failed(error, "a name the install description cannot hold: \"" + name + "\"");
+  if (statements.version) {
+    const InstallStatements::Version& v = *statements.version;
+    text += "SetGameVersion(" + std::to_string(v.major) + "." + std::to_string(v.minor) + "." +
+            std::to_string(v.build) + ")\n";
+  }
+  // Every line ends: the reader drops a last statement cut short.
+  for (const InstallStatements::Archive& archive : statements.archives) {
+    if (!holds(archive.name) || archive.disc > 255 ||
+        CFileManager::DiscRefusal(static_cast<std::uint8_t>(archive.disc)) != nullptr) {
+      Failed(error, "an archive the install description cannot hold: \"" + archive.name +
+                        "\" on disc " + std::to_string(archive.disc));
       return std::nullopt;
     }
-    // Every line ends: the reader drops a last statement without its line end.
-    text += "AddFile(\"" + name + "\"," + std::to_string(unsigned{CFileManager::kLooseLocation}) +
-            ",0)\n";
+    text += "AddBigFile(\"" + archive.name + "\"," + std::to_string(archive.disc) + "," +
+            (archive.installed ? "1" : "0") + ")\n";
+  }
+  for (const InstallStatements::File& file : statements.files) {
+    if (!holds(file.name) || file.location > 255 ||
+        CFileManager::LocationRefusal(static_cast<std::uint8_t>(file.location)) != nullptr) {
+      Failed(error, "a name the install description cannot hold: \"" + file.name + "\" at " +
+                        std::to_string(file.location));
+      return std::nullopt;
+    }
+    text += "AddFile(\"" + file.name + "\"," + std::to_string(file.location) + "," +
+            (file.inArchive ? "1" : "0") + ")\n";
   }
   return text;
+}
+
+std::optional<std::string> BuildInstallDescription(const std::vector<std::string>& names,
+                                                   std::string* error) {
+  InstallStatements statements;
+  for (const std::string& name : names) statements.files.push_back({name});
+  return BuildInstallDescription(statements, error);
 }
 
 std::optional<std::vector<std::string>> LooseDataFiles(const fs::path& root, const fs::path& except,

@@ -7,9 +7,34 @@
 #include <string>
 #include <vector>
 
-// The description's text: an AddFile line, location 255 (a loose file under the root) and no
-// archive, for each name; null when a name cannot be read back whole (empty, longer than 259
-// characters, or holding a double quote or a line end), with that name in `error`.
+// A description's statements, in the order the reader takes them.
+struct InstallStatements {
+  struct Version {
+    int major = 0;
+    int minor = 0;
+    int build = 0;
+  };
+  struct Archive {
+    std::string name;
+    unsigned disc = 0;  // 0 to 2
+    bool installed = true;
+  };
+  struct File {
+    std::string name;
+    unsigned location = 255;  // 0 to 2 (a disc), 254 (the patch archive), 255 (loose)
+    bool inArchive = false;
+  };
+  std::optional<Version> version;
+  std::vector<Archive> archives;
+  std::vector<File> files;
+};
+
+// The description's text, every line ended; null when a statement cannot be read back as
+// written (a name empty, longer than 259 characters, or holding a double quote or a line end; a
+// disc or a location the reader refuses), with the statement in `error`.
+std::optional<std::string> BuildInstallDescription(const InstallStatements& statements,
+                                                   std::string* error = nullptr);
+// An AddFile line, location 255 (a loose file under the root) and no archive, for each name.
 std::optional<std::string> BuildInstallDescription(const std::vector<std::string>& names,
                                                    std::string* error = nullptr);
 

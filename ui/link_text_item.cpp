@@ -20,7 +20,8 @@ namespace {
 // Every line of the build names it first.
 #define BUILD_LINE(text) "Erreur ( CLinkTextItem \\ BuildTextLink ) : " text
 constexpr char kDigitsLine[] = BUILD_LINE("Erreur parsing card index de fiche > 16 chiffres !");
-// A number of up to 15 digits may still be past what a card number holds.
+// A number of up to 15 digits may still be past what a card number holds: it is taken as the
+// largest, as the C library's decimal conversion answers, and the log says so.
 constexpr char kRangeLine[] = BUILD_LINE("Erreur parsing card index de fiche > 2147483647 !");
 constexpr char kToolLine[] = BUILD_LINE("Erreur createur objet texte !");
 constexpr char kSurfaceLine[] = BUILD_LINE("Erreur createur surface !");
@@ -85,10 +86,10 @@ bool ParseLinkText(const char* source, CParsedLinkText& parsed, const platform::
           }
           digits += c;
         } else if (c == '[') {
-          const long long card = std::strtoll(digits.c_str(), nullptr, 10);
+          long long card = std::strtoll(digits.c_str(), nullptr, 10);
           if (card > INT_MAX) {
             WriteLog(kRangeLine);
-            return false;
+            card = INT_MAX;
           }
           link.m_Card = static_cast<std::int32_t>(card);
           link.m_Start = static_cast<std::int32_t>(parsed.m_Text.size());

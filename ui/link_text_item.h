@@ -30,7 +30,7 @@ struct CParsedLinkText {
 };
 
 // The displayed text and its links, read character by character in the code page; false with the
-// log line for a card number that is too long or too large.
+// log line for a card number of more than 15 digits. One past the int range is 2147483647.
 bool ParseLinkText(const char* source, CParsedLinkText& parsed, const platform::CodePage& page);
 // The same in the game's current code page.
 bool ParseLinkText(const char* source, CParsedLinkText& parsed);

@@ -275,7 +275,9 @@ void CScene::Update(std::int32_t time) {
   const auto goesOn = [&](auto call) {
     return LivesOn(*this, call) && !m_ItemsChanges.ChangedSince(mark);
   };
-  SortSprites(*GetViewFrame());
+  // The panorama's view frame in every kind of scene: a fixed scene's own view frame is the
+  // default one, and its draw sorts again from its camera when it has one.
+  SortSprites(CWarpItem::Statics().m_Camera.m_Frame);
   for (ItemRecord* record : m_Records) {
     if (record->m_Item != nullptr && record->m_Item->GetType() == kItemWarp) {
       if (!goesOn([&] { record->m_Item->Update(time); })) return;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 
 #include "framework/log.h"
 #include "scratch_folder.h"
@@ -66,7 +67,7 @@ void TimeLines(benchmark::State& state, const Step& start, const Step& beforeLin
     time(written, plain, [&] { benchmark::DoNotOptimize(::write(descriptor, kLine, length)); });
     if (++blocks == kBlocksBetweenEmptyings) {
       if (std::filesystem::file_size(path) < kCeiling) std::filesystem::resize_file(path, 0);
-      std::filesystem::resize_file(plain, 0);
+      static_cast<void>(::ftruncate(descriptor, 0));  // the file kept, wherever its name went
       blocks = 0;
     }
   }
@@ -86,7 +87,8 @@ BENCHMARK(BM_LogLine)->Unit(benchmark::kMicrosecond);
 // A line the full file refuses.
 void BM_LogLineRefused(benchmark::State& state) {
   TimeLines(
-      state, [](const std::filesystem::path& path) { std::filesystem::resize_file(path, kCeiling); },
+      state,
+      [](const std::filesystem::path& path) { std::filesystem::resize_file(path, kCeiling); },
       nullptr);
 }
 BENCHMARK(BM_LogLineRefused)->Unit(benchmark::kMicrosecond);
@@ -100,5 +102,15 @@ void BM_LogLineAfterTheFileIsReplaced(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_LogLineAfterTheFileIsReplaced)->Unit(benchmark::kMicrosecond);
+
+// The first line after the log was moved away (a rotation), which makes the file at the name,
+// against a write after the same.
+void BM_LogLineAfterTheFileIsMovedAway(benchmark::State& state) {
+  TimeLines(state, nullptr, [](const std::filesystem::path& path) {
+    std::error_code gone;  // the write's file went at the first move: its descriptor stays
+    std::filesystem::rename(path, path.string() + ".1", gone);
+  });
+}
+BENCHMARK(BM_LogLineAfterTheFileIsMovedAway)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

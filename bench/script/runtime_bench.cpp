@@ -2,15 +2,15 @@
 // written for plain 5.1 in the same run: a table constructor (every table a script builds gets
 // the table tag's metatable), "return f()" (a call that keeps its caller's frame, as 4.0 has no
 // tail calls, where 5.1 makes a tail call), comparisons (of fields and of a call's result too,
-// as a local's value, a call's argument and after "and", in a function, in a loop of two rounds
-// started again and again), conditions, the making of a function
-// that orders its parameters (one closure, its checking copy built only once a tag has an "lt"
-// method), of one with a "%" upvalue of a local nothing assigns (the local itself, as 5.1's) and
-// of a page's handlers, concatenations, reads and writes of table fields, a table loop, a
-// mixed program, the string library's calls and its patterns (4.0's own matcher against 5.1's),
-// sort and foreach.
-// And the script allocator alone against the C library's on the constructors and the mixed
-// program. Times are the thread's processor time, so that other work on the machine weighs little.
+// as a local's value, a call's argument and after "and", the orders after the first in a value,
+// in a function, in a loop of two rounds started again and again), conditions, the making of a
+// function that orders its parameters (one closure, its checking copy built only once a tag has an
+// "lt" method), of one with a "%" upvalue of a local nothing assigns (the local itself, as 5.1's)
+// and of a page's handlers, concatenations, reads and writes of table fields, a table loop, rawget
+// (alone and in an "index" chain), a mixed program, the string library's calls and its patterns
+// (4.0's own matcher against 5.1's), sort and foreach. And the script allocator alone against the
+// C library's on the constructors and the mixed program. Times are the thread's processor time,
+// so that other work on the machine weighs little.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -72,6 +72,13 @@ constexpr char kShortLoops[] =
     "function Count(t) local k = 0 t.x = 0 while t.x < t.lim do if t.x >= 0 then k = k + 1 end "
     "t.x = t.x + 1 end return k end\n"
     "local t, i = {x = 0, lim = 2}, 0\nwhile i < 20000 do Count(t) i = i + 1 end";
+// Orders after the first in a value, of a handler's kind: the second of a return's, of a
+// local's value after "or" and of a call's argument.
+constexpr char kOrdersAfterTheFirst[] =
+    "function Inside(a, b, c, d) return a >= b.x and c >= d.y end\n"
+    "local b, d, t, i, k = {x = 1}, {y = 2}, {x = 0, y = 9}, 0, 0\n"
+    "while i < 100000 do\n  if Inside(5, b, 7, d) then k = k + 1 end\n"
+    "  local v = t.x > 1 or t.y >= 5\n  i = i + 1\nend";
 constexpr char kComparisonsAfterAnd[] =
     "local t, k, on = {x = 0, lim = 100000}, 0, 1\nwhile t.x < t.lim do\n"
     "  if on and t.x >= 50000 then k = k + 1 end\n  t.x = t.x + 1\nend";
@@ -101,6 +108,22 @@ constexpr char kTableLoop[] =
 constexpr char kTableLoop51[] =
     "local t = {}\nlocal i = 0\nwhile i < 1000 do t[i] = i i = i + 1 end\nlocal n = 0\n"
     "i = 0\nwhile i < 100 do for k, v in next, t do n = n + v end i = i + 1 end";
+
+// rawget on a table that no tag hides (4.0's refuses a nil key, and reaches the contents a tag's
+// access methods hide), and an "index" chain that walks each table's parent with it.
+constexpr char kRawgets[] =
+    "local t, i, n = {1, 2; x = 3}, 0, 0\n"
+    "while i < 100000 do n = n + rawget(t, 'x') + rawget(t, 1) i = i + 1 end";
+#define QZR_INDEX_CHAIN_LOOP                                                                \
+  "local top = {x = 1}\nlocal mid = TAG({parent = top})\nlocal low = TAG({parent = mid})\n" \
+  "local i, n = 0, 0\nwhile i < 100000 do n = n + low.x i = i + 1 end"
+constexpr char kIndexChain[] =
+    "T = newtag()\nsettagmethod(T, 'index', function(t, k) return rawget(t, 'parent')[k] end)\n"
+    "function TAG(t) return settag(t, T) end\n" QZR_INDEX_CHAIN_LOOP;
+constexpr char kIndexChain51[] =
+    "local mt = {__index = function(t, k) return rawget(t, 'parent')[k] end}\n"
+    "function TAG(t) return setmetatable(t, mt) end\n" QZR_INDEX_CHAIN_LOOP;
+#undef QZR_INDEX_CHAIN_LOOP
 
 // A program of the game's kind: calls, methods, table constructors and numeric loops.
 constexpr char kMixed[] =
@@ -321,6 +344,11 @@ void BM_ComparisonsAfterAnd(benchmark::State& state) {
 }
 BENCHMARK(BM_ComparisonsAfterAnd)->Unit(benchmark::kMillisecond);
 
+void BM_OrdersAfterTheFirstInAValue(benchmark::State& state) {
+  CompareWithPlain(state, kOrdersAfterTheFirst);
+}
+BENCHMARK(BM_OrdersAfterTheFirstInAValue)->Unit(benchmark::kMillisecond);
+
 void BM_ComparisonsOfFieldsInAFunction(benchmark::State& state) {
   CompareWithPlain(state, kFieldComparisonsInAFunction);
 }
@@ -350,6 +378,14 @@ BENCHMARK(BM_TableFields)->Unit(benchmark::kMillisecond);
 
 void BM_TableLoop(benchmark::State& state) { CompareWithPlain(state, kTableLoop, kTableLoop51); }
 BENCHMARK(BM_TableLoop)->Unit(benchmark::kMillisecond);
+
+void BM_Rawgets(benchmark::State& state) { CompareWithPlain(state, kRawgets); }
+BENCHMARK(BM_Rawgets)->Unit(benchmark::kMillisecond);
+
+void BM_IndexChainWithRawget(benchmark::State& state) {
+  CompareWithPlain(state, kIndexChain, kIndexChain51);
+}
+BENCHMARK(BM_IndexChainWithRawget)->Unit(benchmark::kMillisecond);
 
 void BM_MixedProgram(benchmark::State& state) { CompareWithPlain(state, kMixed); }
 BENCHMARK(BM_MixedProgram)->Unit(benchmark::kMillisecond);

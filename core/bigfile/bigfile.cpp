@@ -251,6 +251,7 @@ int CBigFile::CloseArchive() {
   if (m_Stream != nullptr) std::fclose(m_Stream);
   m_Stream = nullptr;
   m_Root.reset();
+  m_Refused.clear();
   m_Current = nullptr;
   m_Path.clear();
   m_Open = false;
@@ -317,11 +318,13 @@ bool CBigFile::LoadTree() {
   return true;
 }
 
-// An entry's stream ends where the next entry's data starts (the nearest greater start in the
-// archive), or at the file's end: a listed size is a claim that this stream must bear out, a
-// stored entry's by its bytes, a compressed entry's by what they can decode to. The data that
-// follows belongs to another entry and bears out nothing. A claim that fails refuses its entry
-// when it is opened; the archive and its other entries serve as before.
+// A plain entry is its listed bytes from its start, as they are, whatever other entries' data
+// lies among them (a packer that stores equal bytes once lists entries inside others): the file's
+// bytes bear it out. A compressed entry's stream ends where the next entry's data starts (the
+// nearest greater start in the archive), or at the file's end: its listed size is a claim that
+// what this stream decodes to must bear out, and the data that follows belongs to another entry.
+// A claim that fails refuses its entry when it is opened; the archive and its other entries serve
+// as before.
 void CBigFile::CheckStreams() {
   auto startOf = [&](const BigFileRecord& record) {
     return std::int64_t{m_DataBase} + record.offset;
@@ -334,13 +337,15 @@ void CBigFile::CheckStreams() {
   std::sort(starts.begin(), starts.end());
   ForEachRecord(*m_Root, [&](BigFileRecord& record) {
     const std::int64_t start = startOf(record);
+    if (record.compressed == 0) {
+      record.streamEnd = m_FileSize;
+      record.borne = inFile(start) && record.size >= 0 && record.size <= m_FileSize - start;
+      return;
+    }
     const auto next = std::upper_bound(starts.begin(), starts.end(), start);
     record.streamEnd = next == starts.end() ? m_FileSize : *next;
-    const std::int64_t bytes = record.streamEnd - start;
-    const std::int64_t holds = record.compressed != 0 ? LzssLargestDecodedSize(bytes) : bytes;
-    const std::int64_t head = record.compressed != 0 ? kLzssHeadSize : 0;
-    record.borne =
-        inFile(start) && start + head <= m_FileSize && record.size >= 0 && record.size <= holds;
+    record.borne = inFile(start) && start + kLzssHeadSize <= m_FileSize && record.size >= 0 &&
+                   record.size <= LzssLargestDecodedSize(record.streamEnd - start);
   });
 }
 
@@ -525,7 +530,10 @@ int CBigFile::Open(const char* path, int* handle, std::int32_t mode) {
   if (opened->record.compressed != 0) {
     if (mode == kBigFileTextMode) return fail(kBigFileCompressedText, slot);
     // A stream that cannot decode to the listed size: its decoder does not open.
-    if (!opened->record.borne) return fail(kBigFileDecoderFailed, slot);
+    if (!opened->record.borne) {
+      SayRefused(*entry, path);
+      return fail(kBigFileDecoderFailed, slot);
+    }
     opened->decoder.reset(new (std::nothrow) CCompressedEntry);
     if (!opened->decoder) return fail(kBigFileOutOfMemory, slot);
     // Handles of one entry share what they decode, so that together they hold it once.
@@ -542,6 +550,7 @@ int CBigFile::Open(const char* path, int* handle, std::int32_t mode) {
     }
   } else if (!opened->record.borne) {
     // Bytes that cannot hold the listed size: the entry's data cannot be read as listed.
+    SayRefused(*entry, path);
     return fail(kBigFileReadFailed, slot);
   }
   PopDirectory();
@@ -582,16 +591,9 @@ int CBigFile::Read(int handle, void* buffer, std::uint32_t count, std::uint32_t*
     h->position += produced;
     *delivered = produced;
     if (missing > 0) {
-      // The stream ended before the entry's size: what was not decoded is not delivered, and
-      // the log says which entry of which archive ends short, once a handle.
+      // The stream ended before the entry's size: what was not decoded is not delivered.
       h->endFlag = true;
-      if (!h->endSaid) {
-        h->endSaid = true;
-        WriteLog("BigFile: entry %s of %s ends after %lld of its %d bytes: its stored stream "
-                 "holds no more\n",
-                 h->name.c_str(), m_Path.c_str(),
-                 static_cast<long long>(h->position - h->start), h->record.size);
-      }
+      SayShortEnd(*h);
       Fail(kBigFileDecoderFailed, 0);
       return 0;
     }
@@ -629,7 +631,10 @@ int CBigFile::Read(int handle, void* buffer, std::uint32_t count, std::uint32_t*
     return 0;
   }
   // A file cut short after it was opened ends the entry where the file ends.
-  if (got < count) h->endFlag = true;
+  if (got < count) {
+    h->endFlag = true;
+    SayShortEnd(*h);
+  }
   return 1;
 }
 
@@ -657,8 +662,48 @@ int CBigFile::ReadDirect(BigFileHandle& h, void* buffer, std::uint32_t count,
   h.position += static_cast<std::int64_t>(got);
   *delivered = static_cast<std::uint32_t>(got);
   // A file cut short after it was opened ends the entry where the file ends.
-  if (got < count) h.endFlag = true;
+  if (got < count) {
+    h.endFlag = true;
+    SayShortEnd(h);
+  }
   return 1;
+}
+
+// An entry that ends before its listed size (a compressed stream that decodes to less, an archive
+// cut while the entry is read) is said once a handle, naming the entry and the archive.
+void CBigFile::SayShortEnd(BigFileHandle& h) {
+  if (h.endSaid) return;
+  h.endSaid = true;
+  WriteLog("BigFile: entry %s of %s ends after %lld of its %d bytes: its stored %s no more\n",
+           h.name.c_str(), m_Path.c_str(), static_cast<long long>(h.position - h.start),
+           h.record.size, h.decoder ? "stream holds" : "bytes in the archive hold");
+}
+
+// An entry whose listed size the file cannot give is refused at each open and said at the first,
+// naming the entry and the archive, with what the file lacks.
+void CBigFile::SayRefused(const BigFileEntry& entry, const char* path) {
+  if (!m_Refused.insert(&entry).second) return;
+  const BigFileRecord& record = entry.record;
+  const std::int64_t start = std::int64_t{m_DataBase} + record.offset;
+  std::string why;
+  if (start < 0 || start > m_FileSize) {
+    why = FormatText("its data at byte %lld lies outside the archive's %lld bytes",
+                     static_cast<long long>(start), static_cast<long long>(m_FileSize));
+  } else if (record.size < 0) {
+    why = FormatText("its listed size is %d", record.size);
+  } else if (record.compressed == 0) {
+    why = FormatText("its %d listed bytes from byte %lld run %lld bytes past the archive's end",
+                     record.size, static_cast<long long>(start),
+                     static_cast<long long>(start + record.size - m_FileSize));
+  } else {
+    const std::int64_t stored = record.streamEnd - start;
+    why = FormatText(
+        "its stored stream of %lld bytes decodes to %lld bytes at most, not its %d "
+        "listed ones",
+        static_cast<long long>(stored), static_cast<long long>(LzssLargestDecodedSize(stored)),
+        record.size);
+  }
+  WriteLog("BigFile: entry %s of %s cannot be read: %s\n", path, m_Path.c_str(), why.c_str());
 }
 
 int CBigFile::Write(int, const void*, std::uint32_t, std::uint32_t* written) {

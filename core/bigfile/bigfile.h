@@ -6,11 +6,14 @@
 // and 0x1A, the directory count, the file count, the directory offset and the data base; at the
 // directory offset the root's listing, depth first: a count, then per entry the name length, the
 // name, the flags (bit 0 directory, bit 1 file) and either the subdirectory's listing or a file
-// record (size, compressed flag, offset from the data base). An entry's stream runs to the next
-// entry's data or to the file's end. A listed size that this stream cannot give (data past the
-// file's end or before its start, a compressed stream too short to decode to it) refuses that
-// entry when it is opened (-5110, or -5570 for a compressed one); the archive and its other
-// entries serve as before.
+// record (size, compressed flag, offset from the data base). A plain entry is its listed bytes
+// from its data, wherever other entries' data lie among them; a compressed entry's stream runs to
+// the next entry's data or to the file's end. A listed size that the file cannot give (a plain
+// entry's bytes past the file's end, data before its start, a compressed stream too short to
+// decode to it) refuses that entry when it is opened (-5110, or -5570 for a compressed one); the
+// archive and its other entries serve as before. The log says each such entry once, and each
+// handle whose entry ends before its listed size as it is read, one line naming the entry and the
+// archive.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +22,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 class CCompressedEntry;
@@ -60,9 +64,11 @@ struct BigFileError {
 struct BigFileRecord {
   std::int32_t size = 0;  // decoded size for a compressed entry
   std::int32_t compressed = 0;
-  std::int32_t offset = 0;     // from the data base
-  std::int64_t streamEnd = 0;  // where the next entry's data starts, or the file's end
-  bool borne = false;          // that stream can give the listed size
+  std::int32_t offset = 0;  // from the data base
+  // Where its stream ends: a compressed one's where the next entry's data starts, or the
+  // file's end.
+  std::int64_t streamEnd = 0;
+  bool borne = false;  // the file can give the listed size
 };
 
 struct BigFileDirectory;
@@ -149,6 +155,8 @@ class CBigFile {
   BigFileHandle* Slot(int handle);
   void ReleaseSlot(int handle);
   int ReadDirect(BigFileHandle& h, void* buffer, std::uint32_t count, std::uint32_t* delivered);
+  void SayShortEnd(BigFileHandle& h);
+  void SayRefused(const BigFileEntry& entry, const char* path);
   void Fail(std::int32_t code, std::int32_t detail) { m_LastError = {code, detail}; }
   void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
@@ -178,4 +186,6 @@ class CBigFile {
   std::int32_t m_StreamMode = kBigFileBinaryMode;
   int m_SlotCount;
   std::vector<std::unique_ptr<BigFileHandle>> m_Slots;
+  // The entries refused and said so, each said once while the archive stays open.
+  std::unordered_set<const BigFileEntry*> m_Refused;
 };

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <utility>
 
@@ -14,27 +16,45 @@ namespace platform {
 
 namespace {
 
-// The size of the open file while a name still leads to it. Asked for the link count and the
-// size alone, which costs about half of a whole fstat on a file being written; a whole fstat
-// where the system cannot tell those alone.
-std::optional<std::uint64_t> NamedSize(int descriptor) {
-  if (descriptor < 0) return std::nullopt;
-  constexpr unsigned kAsked = STATX_NLINK | STATX_SIZE;
-  struct statx opened {};
-  std::uint64_t links = 0;
+// What stands at a name, or is open: the file (its device and number) and its size.
+struct Stat {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
   std::uint64_t size = 0;
-  if (::statx(descriptor, "", AT_EMPTY_PATH, kAsked, &opened) == 0 &&
-      (opened.stx_mask & kAsked) == kAsked) {
-    links = opened.stx_nlink;
-    size = opened.stx_size;
-  } else {
-    struct stat whole {};
-    if (::fstat(descriptor, &whole) != 0 || whole.st_size < 0) return std::nullopt;
-    links = whole.st_nlink;
-    size = static_cast<std::uint64_t>(whole.st_size);
+};
+
+std::optional<Stat> StatOf(const struct stat& whole) {
+  if (whole.st_size < 0) return std::nullopt;
+  return Stat{static_cast<std::uint64_t>(whole.st_dev), static_cast<std::uint64_t>(whole.st_ino),
+              static_cast<std::uint64_t>(whole.st_size)};
+}
+
+// What stands at `path` itself, never through a link there. Asked for the file's number and size
+// alone, in one call; a whole lstat where the system cannot tell those alone.
+std::optional<Stat> AtName(const std::string& path) {
+  constexpr unsigned kAsked = STATX_INO | STATX_SIZE;
+  struct statx named {};
+  const int asked = ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, kAsked, &named);
+  if (asked == 0 && (named.stx_mask & kAsked) == kAsked) {
+    if (named.stx_size > std::uint64_t{INT64_MAX}) return std::nullopt;
+    return Stat{static_cast<std::uint64_t>(makedev(named.stx_dev_major, named.stx_dev_minor)),
+                named.stx_ino, named.stx_size};
   }
-  if (links == 0 || size > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
-  return size;
+  if (asked != 0 && errno != ENOSYS) return std::nullopt;  // nothing there, or no way to it
+  struct stat whole {};
+  if (::lstat(path.c_str(), &whole) != 0) return std::nullopt;
+  return StatOf(whole);
+}
+
+// The mark of a kept file: a shared lock over the whole of it, which any number of holders keep
+// at once and which no holder ever makes exclusive, so taking it never waits on another.
+struct flock WholeFile(short type) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = 0;
+  range.l_len = 0;  // to the end, however long the file grows
+  return range;
 }
 
 }  // namespace
@@ -44,15 +64,43 @@ void AppendedFile::Name(std::string path) {
   m_Path = std::move(path);
 }
 
-std::optional<std::uint64_t> AppendedFile::KeptSize() const { return NamedSize(m_Descriptor); }
+std::optional<std::uint64_t> AppendedFile::KeptSize() const {
+  if (m_Descriptor < 0) return std::nullopt;
+  const std::optional<Stat> named = AtName(m_Path);
+  if (!named || named->device != m_Device || named->inode != m_Inode) return std::nullopt;
+  return named->size;
+}
 
 std::optional<std::uint64_t> AppendedFile::Size() {
-  if (const std::optional<std::uint64_t> size = NamedSize(m_Descriptor)) return size;
+  if (const std::optional<std::uint64_t> size = KeptSize()) return size;
   Close();
-  m_Descriptor = OpenRegular(m_Path, O_WRONLY | O_APPEND | O_CREAT);
-  const std::optional<std::uint64_t> size = NamedSize(m_Descriptor);
-  if (!size) Close();
-  return size;
+  // Read as well as written: a shared record lock needs a descriptor open for reading.
+  m_Descriptor = OpenRegular(m_Path, O_RDWR | O_APPEND | O_CREAT);
+  struct stat whole {};
+  const std::optional<Stat> opened =
+      m_Descriptor >= 0 && ::fstat(m_Descriptor, &whole) == 0 ? StatOf(whole) : std::nullopt;
+  if (!opened) {
+    Close();
+    return std::nullopt;
+  }
+  m_Device = opened->device;
+  m_Inode = opened->inode;
+  // Best effort: where it cannot be had, another writer is not told of this one.
+  struct flock mark = WholeFile(F_RDLCK);
+  static_cast<void>(::fcntl(m_Descriptor, F_OFD_SETLK, &mark));
+  return opened->size;
+}
+
+bool AppendedFile::KeptElsewhere() const {
+  if (m_Descriptor < 0) return false;
+  // Asked as for an exclusive lock, which any other holder's mark stands against; this file's
+  // own mark does not.
+  struct flock asked = WholeFile(F_WRLCK);
+  return ::fcntl(m_Descriptor, F_OFD_GETLK, &asked) == 0 && asked.l_type != F_UNLCK;
+}
+
+void AppendedFile::Empty() {
+  if (m_Descriptor >= 0) static_cast<void>(::ftruncate(m_Descriptor, 0));
 }
 
 void AppendedFile::Append(std::string_view first, std::string_view second, std::string_view third) {

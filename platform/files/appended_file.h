@@ -1,7 +1,10 @@
 #pragma once
-// A file kept open for appending between steps taken often (a log line): a step asks the system
-// one call, on the open file, whether the file still has a name and how long it is, where opening
-// the file by name costs several.
+// A file kept open for appending between steps taken often (a log line), the one its name leads
+// to when each step is taken: a step asks the system one call, on the name, whether it still
+// leads to the kept file and how long that is, where opening the file by name costs several. A
+// file removed, moved away or replaced gives way to the file at its name. Every one marks the
+// file it keeps, so that a writer can tell whether another, in any process, keeps the same file
+// (a game that would empty its log).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,13 +21,19 @@ class AppendedFile {
 
   // Names the file; it is opened at the first Size.
   void Name(std::string path);
-  // The size of the kept file while it still has a name; else the file the name leads to now
-  // (the kept one removed, or replaced by a rename over it), opened as every file is
+  // The size of the kept file while its name leads to it; else the file the name leads to now
+  // (the kept one removed, moved away, or replaced by a rename over it), opened as every file is
   // (OpenRegular, made when missing), which is kept from then on. Nothing when that cannot be
-  // opened. A file moved away under another name keeps being the one kept.
+  // opened.
   std::optional<std::uint64_t> Size();
-  // The size of the kept file while it still has a name; nothing otherwise.
+  // The size of the kept file while its name leads to it; nothing otherwise.
   std::optional<std::uint64_t> KeptSize() const;
+  // Whether another AppendedFile, of this process or another, keeps the kept file open. The mark
+  // is a shared record lock on the file, which the system lets go with the file however its
+  // process ends; where the file system keeps no record locks no one can tell: false.
+  bool KeptElsewhere() const;
+  // Empties the kept file.
+  void Empty();
   // Appends the parts to the kept file in one write, so that no other writer's bytes fall
   // between them.
   void Append(std::string_view first, std::string_view second = {}, std::string_view third = {});
@@ -33,6 +42,9 @@ class AppendedFile {
  private:
   std::string m_Path;
   int m_Descriptor = -1;
+  // The kept file as the system tells files apart: its device and its number there.
+  std::uint64_t m_Device = 0;
+  std::uint64_t m_Inode = 0;
 };
 
 }  // namespace platform

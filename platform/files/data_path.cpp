@@ -179,6 +179,26 @@ std::filesystem::path ResolveDataPath(std::string_view dataPath) {
   return resolved;
 }
 
+std::optional<std::filesystem::path> ResolveDataName(std::string_view root, std::string_view name) {
+  std::vector<std::string_view> kept;
+  for (std::string_view part : SplitComponents(name)) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (kept.empty()) return std::nullopt;
+      kept.pop_back();
+      continue;
+    }
+    kept.push_back(part);
+  }
+  std::string path(root);
+  for (std::string_view part : kept) {
+    if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
+    path += part;
+  }
+  if (!kept.empty() && (name.back() == '\\' || name.back() == '/')) path += '/';
+  return ResolveDataPath(path);
+}
+
 int OpenRegular(const std::filesystem::path& path, int flags, unsigned permissions) {
   // Not blocking, so that a FIFO's open comes back at once; not emptying, before the type is
   // known.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace platform {
@@ -16,6 +17,12 @@ namespace platform {
 // Components that exist as written cost one call for all of them, so a path costs the same
 // calls wherever the folders above it stand.
 std::filesystem::path ResolveDataPath(std::string_view dataPath);
+// A data name below `root`, as data names are opened: the name's components ('\' or '/') put
+// under the root and resolved as ResolveDataPath resolves them, the root's own as written. A name
+// stays inside its root: "." is passed over and ".." steps back over the name's component before
+// it, never above the root, so a name that climbs out of it ("..\..\etc\hostname",
+// "Scp\..\..\x") names nothing there (nullopt), whatever its separators or case.
+std::optional<std::filesystem::path> ResolveDataName(std::string_view root, std::string_view name);
 // The calls ResolveDataPath has made to the system (each stat and listing) in this process, for
 // tests of what a resolution costs.
 std::uint64_t DataPathCallsSoFar();

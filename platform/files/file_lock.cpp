@@ -73,9 +73,8 @@ void DropTicket(int descriptor, off_t ticket) {
 // its place is not honoured again; once it moves its wait is over and it gives the place up. A
 // stopped waiter so holds the others up for one bound from its coming in all, not at every wait.
 bool WaiterBefore(int descriptor, off_t ticket) {
-  const off_t honoured =
-      std::max<off_t>(1, TicketOf(LockClock::now() -
-                                  std::chrono::milliseconds(g_LockWaitBound.load())));
+  const off_t honoured = std::max<off_t>(
+      1, TicketOf(LockClock::now() - std::chrono::milliseconds(g_LockWaitBound.load())));
   if (honoured >= ticket) return false;
   struct flock range = TicketRange(F_WRLCK, honoured, ticket - honoured);
   return ::fcntl(descriptor, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
@@ -185,10 +184,12 @@ std::chrono::milliseconds LockWaitBound() {
   return std::chrono::milliseconds(g_LockWaitBound.load());
 }
 
-SharedLockDeadline::SharedLockDeadline() : m_Outermost(!t_SharedDeadline) {
-  if (m_Outermost) {
-    t_SharedDeadline = LockClock::now() + std::chrono::milliseconds(g_LockWaitBound.load());
-  }
+SharedLockDeadline::SharedLockDeadline()
+    : SharedLockDeadline(std::chrono::milliseconds(g_LockWaitBound.load())) {}
+
+SharedLockDeadline::SharedLockDeadline(std::chrono::milliseconds bound)
+    : m_Outermost(!t_SharedDeadline) {
+  if (m_Outermost) t_SharedDeadline = LockClock::now() + bound;
 }
 
 SharedLockDeadline::~SharedLockDeadline() {

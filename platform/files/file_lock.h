@@ -32,6 +32,9 @@ std::chrono::milliseconds LockWaitBound();
 class SharedLockDeadline {
  public:
   SharedLockDeadline();
+  // The same with a deadline `bound` from now; 0 tries each lock once, for a step that must not
+  // hold its caller up.
+  explicit SharedLockDeadline(std::chrono::milliseconds bound);
   ~SharedLockDeadline();
   SharedLockDeadline(const SharedLockDeadline&) = delete;
   SharedLockDeadline& operator=(const SharedLockDeadline&) = delete;

@@ -18,8 +18,9 @@ class CSpanRegion {
   // Sizes the region for an image of width x line count and empties it; the block width is the
   // power of two at or above width / 64 (1 for narrow images).
   void Resize(std::uint32_t width, std::uint32_t lineCount);
-  // Marks every block the rectangle (inclusive edges) touches. The rectangle is clipped to the
-  // image first: an empty result, or a region never sized, marks nothing.
+  // Marks every block of the image the rectangle (inclusive edges) touches, and takes its lines
+  // into the marked range even where no block of the image is touched. Lines outside the image,
+  // an empty rectangle, or a region never sized mark nothing.
   void AddRect(const CPixelRect& rect);
   // Empties the region when something was marked.
   void Clear();

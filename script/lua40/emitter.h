@@ -34,6 +34,9 @@ inline constexpr char kTableWatcher[] = "v";
 // was set, the second upvalue of the order flag's watcher.
 inline constexpr char kAccessFlag[] = "m";
 inline constexpr char kPlainTables[] = "P";  // the runtime's set of tables found plain
+// A `%` upvalue's copy, taken as its closure is made: this letter and a number (the debug
+// library counts it among a function's upvalues, as 4.0 counts `%name`).
+inline constexpr char kUpvalueCopy = 'u';
 
 // `shifts` gets where the translation's lines leave the script's (none when `returns` is kWrapped).
 std::string Emit(const Chunk& chunk, ReturnCalls returns, std::vector<LineShift>* shifts);

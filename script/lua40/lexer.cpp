@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/system/format_text.h"
+#include "script/lua40/number_text.h"
 #include "script/lua40/translate.h"
 
 namespace lua40 {
@@ -26,9 +27,20 @@ bool IsNameChar(int c) { return IsNameStart(c) || IsDigit(c); }
 // The reserved word a name is, or kName.
 Tok Reserved(std::string_view name) {
   if (name.size() < 2 || name.size() > 8 || name[0] < 'a' || name[0] > 'w') return Tok::kName;
-  for (std::size_t i = 0; i < kReservedWords.size(); ++i) {
-    if (kReservedWords[i][0] == name[0] && kReservedWords[i] == name) {
-      return static_cast<Tok>(static_cast<int>(Tok::kAnd) + static_cast<int>(i));
+  // The words of the name's first letter, from the table's first of them: a name is read once
+  // a token, and most names are no reserved word.
+  static constexpr auto kFirst = [] {
+    std::array<unsigned char, 26> first{};
+    for (std::size_t i = kReservedWords.size(); i-- > 0;) {
+      first[static_cast<std::size_t>(kReservedWords[i][0] - 'a')] =
+          static_cast<unsigned char>(i + 1);
+    }
+    return first;
+  }();
+  for (std::size_t i = kFirst[static_cast<std::size_t>(name[0] - 'a')];
+       i > 0 && i <= kReservedWords.size() && kReservedWords[i - 1][0] == name[0]; ++i) {
+    if (kReservedWords[i - 1] == name) {
+      return static_cast<Tok>(static_cast<int>(Tok::kAnd) + static_cast<int>(i - 1));
     }
   }
   return Tok::kName;
@@ -36,6 +48,8 @@ Tok Reserved(std::string_view name) {
 
 // Whether strtod reads the whole text, as 4.0 asks of a number.
 bool WholeNumber(std::string_view text) {
+  double value = 0;
+  if (ReadSmallInteger(text, &value)) return true;
   char small[64];
   std::string large;
   const char* bytes = small;

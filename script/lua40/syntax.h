@@ -141,9 +141,20 @@ struct Expr {
   bool trueKeeps : 1;
   bool falseKeeps : 1;
   bool argsWritten : 1;  // false for f"text" and f{...}
-  int line;              // the first token
-  int line2;             // the operator, '[', '.', ':', '(' or '{'
-  int line3;             // ']', ')' or '}'
+  // Found by the scan once the parse is done (facts.h): what the value may be (ValueKinds), and
+  // whether it runs no script and reads only names and constants (a constructor: only such
+  // values, on one line).
+  mutable unsigned char kinds : 3;
+  mutable bool quiet : 1;
+  mutable bool planned : 1;  // the plan holds a form of the node's own (plan.h)
+  // Whether it holds an order that may ask a method, a constructor or a function: what the
+  // planner reads of an expression (facts.h).
+  mutable bool chosen : 1;
+  // A constructor that may name a key twice, where the key 4.0 keeps is not 5.1's (facts.h).
+  mutable bool keysTwice : 1;
+  int line;   // the first token
+  int line2;  // the operator, '[', '.', ':', '(' or '{'
+  int line3;  // ']', ')' or '}'
   union {
     Expr* a;              // operand, object or callee
     LocalVar* var;        // kLocal
@@ -157,6 +168,7 @@ struct Expr {
     TableField* fields;    // kTable
   };
 };
+static_assert(sizeof(Expr) == 4 * sizeof(void*) || sizeof(void*) != 8);
 
 // Whether the expression's value may be nil: a table's key that may be nil is looked at before
 // the table is read (4.0 refuses it where 5.1 reads nil). What a local can hold is known once
@@ -188,14 +200,6 @@ double Annotate(Expr* e, std::string_view source, double a = 0, double b = 0);
 // The value of a numeral expression, as 5.1 folds it.
 double NumberOf(const Expr* e, std::string_view source);
 
-// Whether `a < b` (or <=, >, >=) may ask an "lt" method: unless both are numbers or both texts.
-bool OrderMayAskMethod(const Expr* a, const Expr* b);
-
-// Whether the arithmetic `e` (a unary minus or + - * / ^) may ask a tag method: "^" always does
-// (the numbers' "pow" is a method too), the others unless all operands are numbers. A text that
-// is no numeral falls back to tag 0's method.
-bool ArithmeticMayAskMethod(const Expr* e);
-
 struct Upvalue {
   std::string_view name;
   bool parentLocal;  // a local of the enclosing function, else a global
@@ -221,6 +225,8 @@ struct Function {
   Span<Upvalue> upvalues;
   Block body;
   int mostLocals = 0;  // the most locals it holds at once, its parameters too, as 4.0 counts them
+  mutable bool quiet = false;    // its body runs no script but its orders' "lt" calls (facts.h)
+  mutable bool planned = false;  // the plan holds a form of its own (plan.h)
 };
 
 enum class StatKind : std::uint8_t {
@@ -249,6 +255,12 @@ struct IfClause {
 struct Stat {
   StatKind kind;
   bool counterAssigned;  // kNumFor, kListFor: whether the body assigns the first variable
+  // A loop that runs no script but its orders' own "lt" calls, and has such orders, and whether
+  // the statement holds what the planner chooses a form of (facts.h); whether the plan holds a
+  // form of the statement's own (plan.h).
+  mutable bool quiet : 1;
+  mutable bool chosen : 1;
+  mutable bool planned : 1;
   int line;
   int line2;  // '=', "do" or "until"; kIf: "else"
   int endLine;
@@ -267,6 +279,8 @@ struct Stat {
     };
   };
 };
+
+static_assert(sizeof(Stat) == 8 * sizeof(void*) || sizeof(void*) != 8);
 
 // What the emitter needs beyond the tree: which runtime helpers the chunk uses.
 struct ChunkUses {

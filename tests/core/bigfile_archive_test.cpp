@@ -646,7 +646,13 @@ TEST_F(BigFileOneDamagedEntry, EveryGoodEntryReadsAndTheDamagedOneFailsWithItsCo
     BigFileError error;
   };
   const Case cases[] = {
-      {"stored, listed past its bytes", Build(plain, false, 189), {kBigFileReadFailed, 0}},
+      {"stored, listed one byte past the file's end",
+       Build(plain, false, 188,
+             [](std::string& bytes, std::size_t record) {
+               const std::int64_t start = LoadI32(bytes, 28) + LoadI32(bytes, record + 8);
+               StoreI32(&bytes, record, static_cast<std::int32_t>(bytes.size() - start + 1));
+             }),
+       {kBigFileReadFailed, 0}},
       {"stored, a negative size", Build(plain, false, -1), {kBigFileReadFailed, 0}},
       {"stored, data past the file's end",
        Build(plain, false, 188, offset(0x7ff00000)),
@@ -973,6 +979,132 @@ TEST_F(BigFileCutStreamTest, EveryCutOfAnEntrysStreamDeliversItsOwnBytesOrEndsSh
   }
 }
 
+// Whatever damages an entry, and however much of the archive is cut, the damaged entry is said in
+// one line naming it and the archive (refused at its open, or ending short as it is read), and
+// every good entry opens and reads whole without a word. A small archive: plain and compressed
+// entries at the root and in a folder, a plain one last.
+class BigFileDamageTest : public BigFileWarningTest {
+ protected:
+  struct Entry {
+    const char* path;
+    std::string data;
+    bool compressed;
+  };
+  const std::vector<Entry> m_Entries = {
+      {"a.txt", std::string(40, 'a'), false},    {"b.bin", Pixels(300, 21), true},
+      {"dir/c.raw", Pixels(150, 22), false},     {"dir/d.scp", kScript.substr(0, 2000), true},
+      {"z.txt", "the last entry, plain", false},
+  };
+  std::string Build() const {
+    CBigFileWriter writer;
+    for (const Entry& e : m_Entries) EXPECT_TRUE(writer.AddFile(e.path, e.data, e.compressed));
+    return writer.Build();
+  }
+  // Where the record of `path`'s file name starts in the archive.
+  static std::size_t RecordOf(const std::string& bytes, std::string_view path) {
+    const std::string_view name = path.substr(path.rfind('/') + 1);
+    return bytes.find(name) + name.size() + 4;
+  }
+  // Opens each entry once and reads it whole; the damaged ones are said once each, by name, and
+  // the others read their data without a word. Answers the entries that were not whole.
+  std::vector<std::string> ExpectGoodEntriesAndOneLineForEachDamagedOne(const std::string& path) {
+    CBigFile archive;
+    archive.Init(kBigFileLibraryVersion);
+    EXPECT_EQ(archive.OpenArchive(path.c_str(), 0), 1);
+    m_Log.clear();
+    std::vector<std::string> damaged;
+    for (const Entry& e : m_Entries) {
+      SCOPED_TRACE(e.path);
+      int handle = 0;
+      std::string read;
+      const bool opened = archive.Open(e.path, &handle, kBigFileBinaryMode) == 1;
+      if (!opened) {
+        EXPECT_EQ(archive.LastError().code,
+                  e.compressed ? kBigFileDecoderFailed : kBigFileReadFailed);
+      } else {
+        char step[97];
+        for (std::uint32_t got = 0;
+             archive.Read(handle, step, sizeof step, &got) == 1 && got > 0;) {
+          read.append(step, got);
+        }
+        archive.Close(handle);
+        EXPECT_TRUE(e.data.compare(0, read.size(), read) == 0) << "bytes not the entry's";
+      }
+      const std::string said = "BigFile: entry " + std::string(e.path) + " of " + path +
+                               (opened ? " ends after " : " cannot be read: ");
+      const std::string& log = m_Log.text();
+      const std::size_t at = log.find(said);
+      if (opened && read == e.data) {
+        EXPECT_EQ(log.find(std::string(" ") + e.path + " "), std::string::npos) << log;
+        continue;
+      }
+      damaged.push_back(e.path);
+      EXPECT_NE(at, std::string::npos) << log;
+      EXPECT_EQ(at, log.rfind("BigFile: entry " + std::string(e.path) + " ")) << log;
+      if (!opened) {
+        // Refused again without a second line.
+        EXPECT_EQ(archive.Open(e.path, &handle, kBigFileBinaryMode), 0);
+        EXPECT_EQ(at, m_Log.text().rfind("BigFile: entry " + std::string(e.path) + " "));
+      }
+    }
+    EXPECT_EQ(static_cast<std::size_t>(std::count(m_Log.text().begin(), m_Log.text().end(), '\n')),
+              damaged.size())
+        << m_Log.text();
+    return damaged;
+  }
+};
+
+TEST_F(BigFileDamageTest, EachDamagedEntryIsSaidWithItsArchiveAndTheGoodOnesServe) {
+  const std::string good = Build();
+  auto field = [&](const char* path, std::size_t at, std::int64_t value) {
+    std::string bytes = good;
+    StoreI32(&bytes, RecordOf(bytes, path) + at, static_cast<std::int32_t>(value));
+    return bytes;
+  };
+  // The folder's entries lie before "z.txt": "dir/d.scp"'s stream ends where it starts.
+  const std::int64_t dStream =
+      LoadI32(good, RecordOf(good, "z.txt") + 8) - LoadI32(good, RecordOf(good, "dir/d.scp") + 8);
+  const auto bound = static_cast<std::int32_t>(LzssLargestDecodedSize(dStream));
+  const std::int64_t zStart = LoadI32(good, 28) + LoadI32(good, RecordOf(good, "z.txt") + 8);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* damaged;
+  };
+  const Case cases[] = {
+      {"compressed, listed past what its stream decodes to", field("dir/d.scp", 0, bound + 1),
+       "dir/d.scp"},
+      {"compressed, its stream too short for its listed size", field("b.bin", 0, 650), "b.bin"},
+      {"plain, past the end", field("a.txt", 8, 0x7ff00000), "a.txt"},
+      {"compressed, past the end", field("b.bin", 8, 0x7ff00000), "b.bin"},
+      {"plain, before the start", field("dir/c.raw", 8, -0x100000), "dir/c.raw"},
+      {"plain, size -1", field("a.txt", 0, -1), "a.txt"},
+      {"compressed, size -1", field("dir/d.scp", 0, -1), "dir/d.scp"},
+      {"plain, size 2^31-1", field("dir/c.raw", 0, 0x7fffffff), "dir/c.raw"},
+      {"compressed, size 2^31-1", field("b.bin", 0, 0x7fffffff), "b.bin"},
+      {"plain, one byte past the end",
+       field("z.txt", 0, static_cast<std::int64_t>(good.size()) - zStart + 1), "z.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> damaged =
+        ExpectGoodEntriesAndOneLineForEachDamagedOne(m_Dir.Write("damaged.bf", c.bytes).string());
+    EXPECT_EQ(damaged, std::vector<std::string>{c.damaged});
+  }
+  // Every cut of the archive's data: what lies before the cut serves, what it reaches is said.
+  const auto dataBase = static_cast<std::size_t>(LoadI32(good, 28));
+  std::size_t saidEver = 0;
+  for (std::size_t cut = dataBase; cut <= good.size(); ++cut) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    const std::vector<std::string> damaged = ExpectGoodEntriesAndOneLineForEachDamagedOne(
+        m_Dir.Write("cut.bf", good.substr(0, cut)).string());
+    saidEver += damaged.size();
+    if (cut == good.size()) EXPECT_TRUE(damaged.empty());
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(saidEver, 0u);
+}
+
 TEST(BigFileMalformedTree, StoredStreamCutShortFailsWithoutInventingBytes) {
   // A compressed entry may hold its bytes as they are under a negative head; when the archive
   // file ends inside them, what lies past the end must not come out as zeros.
@@ -1235,7 +1367,8 @@ TEST(BigFileListedSize, AnEntrysStreamEndsWhereTheNextEntrysDataStarts) {
       {"compressed, listed at 140 MB", FollowedBy(level, true, 140000000), false},
       {"compressed, past its own stream's bound", FollowedBy(level, true, bound + 1), false},
       {"compressed, at its own stream's bound", FollowedBy(level, true, bound), true},
-      {"stored, listed into the next entry", FollowedBy(std::string(188, 'l'), false, 189), false},
+      // Its bytes are in the file: the next entry's first is its last, as its offset reads.
+      {"stored, listed into the next entry", FollowedBy(std::string(188, 'l'), false, 189), true},
       {"stored, listed at its bytes", FollowedBy(std::string(188, 'l'), false, 188), true},
       {"an empty entry where the next one starts", sameStart.Build(), true},
       {"the last entry runs to the file's end", last.Build(), true},
@@ -1258,6 +1391,84 @@ TEST(BigFileListedSize, AnEntrysStreamEndsWhereTheNextEntrysDataStarts) {
     ASSERT_EQ(archive.Open("b.bin", &handle, kBigFileBinaryMode), 1) << c.name;
     EXPECT_GT(archive.GetSize(handle), 0) << c.name;
   }
+}
+
+// Entries that share bytes, as a packer that stores equal bytes once lists them: each is read at
+// its own offset from the data base, however many entries start among its bytes, and gives the
+// file's bytes there (a plain one) or what its stream decodes to (a compressed one). Only bytes
+// the file does not hold refuse an entry.
+TEST(BigFileSharedBytes, EveryEntryReadsItsBytesWhereverOthersLie) {
+  const std::string whole = Pixels(2000, 11);  // 4000 bytes
+  const std::string packedData = kScript.substr(0, 3000);
+  CBigFileWriter writer;
+  ASSERT_TRUE(writer.AddFile("whole.bin", whole, false));
+  ASSERT_TRUE(writer.AddFile("x/packed.bin", packedData, true));
+  const auto size = static_cast<std::int32_t>(whole.size());
+  struct Shared {
+    const char* path;
+    const char* of;
+    std::int64_t skip;
+    std::int32_t listed;
+    bool compressed;
+  };
+  const std::string packed = LzssCompress(packedData);
+  const auto packedSize = static_cast<std::int32_t>(packed.size());
+  const Shared shared[] = {
+      {"head.bin", "whole.bin", 0, 100, false},
+      {"middle.bin", "whole.bin", 1000, 500, false},
+      {"tail.bin", "whole.bin", size - 100, 100, false},
+      {"same.bin", "whole.bin", 0, size, false},
+      {"empty.bin", "whole.bin", size, 0, false},
+      // Across the compressed entry's stream, which a plain entry reads as it is stored.
+      {"span.bin", "whole.bin", 3000, 1000 + packedSize, false},
+      {"y/again.bin", "x/packed.bin", 0, static_cast<std::int32_t>(packedData.size()), true},
+  };
+  for (const Shared& entry : shared) {
+    ASSERT_TRUE(
+        writer.AddSharedEntry(entry.path, entry.of, entry.skip, entry.listed, entry.compressed))
+        << entry.path;
+  }
+  // One byte past the file's end: the one entry refused.
+  ASSERT_TRUE(writer.AddSharedEntry("past.bin", "whole.bin", 3000, 1001 + packedSize, false));
+  const std::string bytes = writer.Build();
+  TempDir dir;
+  CBigFile archive;
+  archive.Init(kBigFileLibraryVersion);
+  ASSERT_EQ(archive.OpenArchive(dir.Write("shared.bf", bytes).c_str(), 0), 1);
+  const std::size_t wholeAt = bytes.find(whole);
+  ASSERT_NE(wholeAt, std::string::npos);
+  ASSERT_EQ(bytes.size(), wholeAt + whole.size() + packed.size());
+  auto expected = [&](const Shared& entry) {
+    if (entry.compressed) return packedData;
+    return bytes.substr(wholeAt + static_cast<std::size_t>(entry.skip),
+                        static_cast<std::size_t>(entry.listed));
+  };
+  std::vector<Shared> all(std::begin(shared), std::end(shared));
+  all.push_back({"whole.bin", "whole.bin", 0, size, false});
+  all.push_back(
+      {"x/packed.bin", "x/packed.bin", 0, static_cast<std::int32_t>(packedData.size()), true});
+  for (const Shared& entry : all) {
+    SCOPED_TRACE(entry.path);
+    int handle = 0;
+    ASSERT_EQ(archive.Open(entry.path, &handle, kBigFileBinaryMode), 1);
+    std::string read(static_cast<std::size_t>(entry.listed) + 10, '\0');
+    std::uint32_t got = 0;
+    EXPECT_EQ(archive.Read(handle, read.data(), static_cast<std::uint32_t>(read.size()), &got), 1);
+    read.resize(got);
+    EXPECT_EQ(read, expected(entry));
+    EXPECT_EQ(archive.IsEof(handle), 1);
+    // A seek back and a read in small steps give the same bytes.
+    ASSERT_EQ(archive.Seek(handle, 0, 0), 1);
+    std::string again;
+    for (char step[7]; archive.Read(handle, step, sizeof step, &got) == 1 && got > 0;) {
+      again.append(step, got);
+    }
+    EXPECT_EQ(again, expected(entry));
+    archive.Close(handle);
+  }
+  int handle = -1;
+  EXPECT_EQ(archive.Open("past.bin", &handle, kBigFileBinaryMode), 0);
+  EXPECT_EQ(archive.LastError().code, kBigFileReadFailed);
 }
 
 TEST(BigFileMalformedTree, NestedDirectoriesHoldNoMoreThanTheirListingGives) {

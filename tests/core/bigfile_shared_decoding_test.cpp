@@ -164,4 +164,72 @@ TEST_F(BigFileSharedDecoding, ThreadsOnOneEntryShareItUnderTheArchivesLock) {
   for (bool s : same) EXPECT_TRUE(s);
 }
 
+// A compressed entry read after seeks in every direction and over every distance (within a 64 KB
+// block, across one checkpoint, across several, to either end, by each origin) gives the bytes a
+// plain entry of the same data gives at the same place: resuming from a checkpoint and keeping
+// decoded blocks, where the format restarts from the stream's start, changes no byte read. Every
+// other seek goes through a second handle of the entry, which shares the first one's blocks.
+TEST(BigFileSeeks, ACompressedEntryReadsThePlainBytesAfterAnySeek) {
+  const std::string data = Rows(5 * 65536 + 3000, 7);
+  CBigFileWriter writer;
+  ASSERT_TRUE(writer.AddFile("plain.raw", data, false));
+  ASSERT_TRUE(writer.AddFile("packed.raw", data, true));
+  TempDir dir;
+  CBigFile archive;
+  archive.Init(kBigFileLibraryVersion);
+  ASSERT_EQ(archive.OpenArchive(dir.Write("seeks.bf", writer.Build()).c_str(), 0), 1);
+  int plain = 0;
+  int packed[2] = {0, 0};
+  ASSERT_EQ(archive.Open("plain.raw", &plain, kBigFileBinaryMode), 1);
+  for (int& handle : packed) ASSERT_EQ(archive.Open("packed.raw", &handle, kBigFileBinaryMode), 1);
+
+  const auto size = static_cast<std::int32_t>(data.size());
+  const std::int32_t places[] = {
+      0,     1,      17,     1023,          1024,          65535,        65536,
+      65537, 100000, 131072, 3 * 65536 - 1, 4 * 65536 + 9, size - 65536, size - 1,
+      size};
+  const std::uint32_t lengths[] = {1, 100, 4097, 70000};
+  // Reads `count` bytes of `handle` at its place; what it delivered.
+  auto read = [&](int handle, std::uint32_t count) {
+    std::string out(count, '\0');
+    std::uint32_t got = 0;
+    EXPECT_EQ(archive.Read(handle, out.data(), count, &got), 1);
+    out.resize(got);
+    return out;
+  };
+  // Moves `handle`, standing at `from`, to `to` by `origin` (0 start, 1 current, 2 back from the
+  // end).
+  auto seek = [&](int handle, std::int32_t from, std::int32_t to, int origin) {
+    const std::int32_t offset = origin == 0 ? to : origin == 1 ? to - from : size - to;
+    return archive.Seek(handle, offset, origin);
+  };
+  std::size_t cases = 0;
+  for (const std::int32_t from : places) {
+    for (const std::int32_t to : places) {
+      const int origin = static_cast<int>(cases % 3);
+      const std::uint32_t length = lengths[cases / 3 % std::size(lengths)];
+      const int handle = packed[cases % 2];
+      ++cases;
+      SCOPED_TRACE("from " + std::to_string(from) + " to " + std::to_string(to) + " by origin " +
+                   std::to_string(origin) + ", " + std::to_string(length) + " bytes");
+      // Both stand at `from` after a read that ends there (or a seek, at the start).
+      for (const int h : {plain, handle}) {
+        const std::int32_t back = std::min<std::int32_t>(from, 300);
+        ASSERT_EQ(archive.Seek(h, from - back, 0), 1);
+        read(h, static_cast<std::uint32_t>(back));
+        ASSERT_EQ(archive.Tell(h), from);
+      }
+      ASSERT_EQ(seek(plain, from, to, origin), 1);
+      ASSERT_EQ(seek(handle, from, to, origin), 1);
+      EXPECT_EQ(archive.Tell(handle), to);
+      const std::string expected = read(plain, length);
+      ASSERT_EQ(expected, data.substr(static_cast<std::size_t>(to), length));
+      EXPECT_TRUE(read(handle, length) == expected);
+      EXPECT_EQ(archive.IsEof(handle), archive.IsEof(plain));
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_EQ(cases, std::size(places) * std::size(places));
+}
+
 }  // namespace

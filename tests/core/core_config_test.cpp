@@ -3,6 +3,8 @@
 #include <chrono>
 #include <climits>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 
 #include "engine/core.h"
@@ -12,6 +14,8 @@
 #include "platform/files/file_lock.h"
 #include "platform/files/profile.h"
 #include "platform/system/debug_output.h"
+#include "startup_fixture.h"
+#include "support/child_processes.h"
 #include "support/core_test_peer.h"
 #include "support/debug_capture.h"
 #include "support/temp_dir.h"
@@ -73,8 +77,8 @@ TEST(ConfigNumberTest, AnExactSwitchTakesOnlyTheTextOne) {
     bool number;
   };
   const Case cases[] = {
-      {"1", true, true},    {"0", false, false},  {"", false, false},   {" 1", false, true},
-      {"1 ", false, true},  {"01", false, true},  {"2", false, true},   {"1a", false, true},
+      {"1", true, true},     {"0", false, false}, {"", false, false}, {" 1", false, true},
+      {"1 ", false, true},   {"01", false, true}, {"2", false, true}, {"1a", false, true},
       {"one", false, false}, {"-1", false, true},
   };
   for (const Case& c : cases) {
@@ -419,3 +423,79 @@ TEST_F(CoreConfigTest, AValueTheFileHoldsIsNotWrittenAgain) {
 }
 
 }  // namespace
+
+namespace startuptest {
+namespace {
+
+// A value the file refused (another game, a process of its own, holding its lock past the wait;
+// the file past its ceiling) is written once the cause is gone, though the game sets no option
+// again: at the next frame a second or more after the last look, and at the game's end. While the
+// cause stays, a frame leaves the file as it is. Every other key keeps its value.
+class RefusedValueTest : public CoreTest {};
+
+TEST_F(RefusedValueTest, IsWrittenOnceTheCauseIsGoneThoughNothingElseIsSet) {
+  const std::filesystem::path lockPath = m_Dir / "config.ini.lock";
+  testsupport::SteppedChild otherGame;
+  const struct {
+    const char* what;
+    std::function<bool()> refuse;
+    std::function<bool()> mend;
+  } causes[] = {
+      {"another game holds the lock",
+       [&] {
+         platform::SetLockWaitBound(std::chrono::milliseconds(50));
+         return otherGame.Start(
+             [&] {
+               static platform::FileLock held;
+               held.Take(lockPath);
+             },
+             [] {});
+       },
+       [&] {
+         platform::SetLockWaitBound(std::chrono::milliseconds(kCeilingLockWaitMilliseconds));
+         return otherGame.End();
+       }},
+      {"the file is past its ceiling",
+       [&] {
+         std::ofstream(ConfigPath(), std::ios::app)
+             << ";" << std::string(kCeilingProfileBytes, 'x') << "\n";
+         return true;
+       },
+       [&] {
+         const std::string text = testsupport::ReadFile(ConfigPath());
+         std::filesystem::resize_file(ConfigPath(), text.find(";xxx"));
+         return true;
+       }},
+  };
+  const struct {
+    const char* what;
+    std::function<void(TestCore&)> come;
+  } moments[] = {
+      {"the next frame a second on",
+       [&](TestCore&) {
+         m_Services.m_Now += 1.0;
+         CCore::ProcessFrame();
+       }},
+      {"the game's end", [](TestCore& core) { core.Destroy(); }},
+  };
+  for (const auto& cause : causes) {
+    for (const auto& moment : moments) {
+      SCOPED_TRACE(std::string(cause.what) + ", " + moment.what);
+      TestCore& core = CreatedCore({{"nVolume", "30"}, {"bSubtitles", "0"}});
+      const std::string before = testsupport::ReadFile(ConfigPath());
+      ASSERT_TRUE(cause.refuse());
+      EXPECT_FALSE(core.SetOption("nVolume", "80"));
+      m_Services.m_Now += 1.0;
+      CCore::ProcessFrame();
+      ASSERT_TRUE(cause.mend());
+      EXPECT_EQ(testsupport::ReadFile(ConfigPath()), before);
+      moment.come(core);
+      std::string after = before;
+      after.replace(after.find("nVolume=30"), 10, "nVolume=80");
+      EXPECT_EQ(testsupport::ReadFile(ConfigPath()), after);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace startuptest

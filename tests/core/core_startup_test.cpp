@@ -244,6 +244,65 @@ TEST_F(StartupTest, EachFailingStepLogsItsLineAndStops) {
   }
 }
 
+// What the installed game's description loses or refuses is a problem of the start-up, said to
+// the player whatever LOG says (the game shows the start-up's problems), where the start-up would
+// blame a file the description does not list, or call the description unreadable; with LOG=1
+// report.log keeps it. A start that goes on keeps it among its problems too.
+TEST_F(StartupTest, WhatTheInstallDescriptionLosesIsAProblemOfTheStartUp) {
+  const std::string scripts =
+      "AddFile(\"Scp\\Global.scp\",255,0)\nAddFile(\"Scp\\Interface.scp\",255,0)\n";
+  const std::string bank = "AddFile(\"Txt\\qzr_new.bin\",255,0)\n";
+  const struct {
+    const char* what;
+    std::string description;
+    bool created;
+    std::vector<std::string> problems;  // one line each, in order
+  } cases[] = {
+      {"a stop before the text bank's statement",
+       scripts + "\n" + bank,
+       false,
+       {"stops at line 3 (an empty line)",
+        "The text bank Txt\\qzr_new.bin cannot be read from the game data"}},
+      {"a refused statement",
+       scripts + "AddFile(\"Txt\\qzr_new.bin\",7,0)\n",
+       false,
+       {"line 3: \"AddFile(\"Txt\\qzr_new.bin\",7,0)\" is refused (location 7"}},
+      {"an empty description",
+       "",
+       false,
+       {"lists no data file.", "The text bank Txt\\qzr_new.bin cannot be read"}},
+      {"a cut statement the game does without",
+       scripts + bank + "AddFile(\"Snd\\A.W",
+       true,
+       {"ends inside the statement of line 4: \"AddFile(\"Snd\\A.W\"; it is not read."}},
+  };
+  for (const auto& c : cases) {
+    for (const char* log : {"0", "1"}) {
+      SCOPED_TRACE(std::string(c.what) + ", LOG=" + log);
+      WriteConfig({{"DEVMODE", "0"}, {"LOG", log}});
+      WriteData("CMN/CMN/INS/Install.ins", c.description);
+      std::filesystem::remove(m_Dir / "report.log");
+      TestCore& core = NewCore();
+      EXPECT_EQ(CreateWith(Params()), c.created);
+      std::vector<std::string> problems;
+      std::istringstream lines(core.StartProblems());
+      for (std::string line; std::getline(lines, line);) problems.push_back(line);
+      ASSERT_EQ(problems.size(), c.problems.size()) << core.StartProblems();
+      for (std::size_t i = 0; i < problems.size(); ++i) {
+        EXPECT_NE(problems[i].find(c.problems[i]), std::string::npos) << problems[i];
+      }
+      EXPECT_EQ(problems[0].find("The install description " + DataRoot() + "CMN/CMN/INS/"), 0u)
+          << problems[0];
+      const std::string report = std::filesystem::exists(m_Dir / "report.log")
+                                     ? testsupport::ReadFile(m_Dir / "report.log")
+                                     : std::string();
+      EXPECT_EQ(report.find(problems[0] + "\n") != std::string::npos, log == std::string("1"))
+          << report;
+      CCore::SetInstance(nullptr);
+    }
+  }
+}
+
 TEST_F(StartupTest, RefusesASecondCreateAndAMissingInterfaceOrStore) {
   TestCore& core = CreatedCore();
   EXPECT_FALSE(CreateWith(Params()));

@@ -97,6 +97,53 @@ TEST_F(FileSearchTest, AFolderOfTheNameDoesNotHideTheFile) {
   EXPECT_NE(m_Files.OpenStream("X.TXT", std::ios::binary), nullptr);
 }
 
+// A data name that climbs out of the folder it is looked for in opens nothing, by handle, as a
+// stream or by path, in development and in installed mode, from a caller's name or from the
+// install description's file and archive names; a name that comes back into its folder opens
+// what it reaches there. Nothing is written outside either.
+TEST_F(FileSearchTest, ANameThatClimbsOutOfItsFolderOpensNothing) {
+  Write("LOC\\FR\\MED\\A.TXT", "a");
+  Write("secret.txt", "out of the folders");
+  m_Dir.Write("secret.txt", "out of the root");
+  WriteArchiveAt(m_Dir.path() / "evil.bf", {{"A.TXT", "from outside"}});
+  const char* const outside[] = {
+      "..\\..\\..\\..\\secret.txt",      "..\\..\\..\\SECRET.TXT",
+      "Scp\\..\\..\\..\\..\\secret.txt", ".\\..\\..\\..\\secret.txt",
+      "/..\\../..\\secret.txt",          "..\\..\\..\\..\\..\\..\\..\\etc\\hostname",
+  };
+  auto opensNothing = [&](const char* name) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ReadAll(name), "<missing>");
+    std::string path;
+    EXPECT_FALSE(m_Files.FindFile(path, name));
+    EXPECT_EQ(m_Files.OpenStream(name, std::ios::in | std::ios::binary), nullptr);
+  };
+  for (const bool devMode : {true, false}) {
+    SCOPED_TRACE(devMode ? "development" : "installed");
+    Prepare(devMode);
+    m_Files.Reset();
+    if (devMode) {
+      ASSERT_TRUE(m_Files.Init(nullptr));
+    } else {
+      EXPECT_FALSE(m_Files.Init("INS\\none.ins"));  // takes the installed mode
+      for (const char* name : outside) ASSERT_TRUE(m_Files.AddFile(name, 255, 0));
+      ASSERT_TRUE(m_Files.AddFile("SCP\\..\\A.TXT", 255, 0));
+    }
+    for (const char* name : outside) opensNothing(name);
+    EXPECT_EQ(ReadAll("SCP\\..\\A.TXT"), "a");
+    // Written nowhere outside.
+    std::uint32_t handle = 0;
+    EXPECT_FALSE(m_Files.Open(handle, "..\\..\\..\\..\\written.txt", "wb"));
+    EXPECT_FALSE(std::filesystem::exists(m_Dir.path() / "written.txt"));
+  }
+  // An archive the description names out of its disc's folder is never opened.
+  m_Files.Reset();
+  ASSERT_TRUE(m_Files.AddBigFile("..\\..\\evil.bf", 0, 1));
+  ASSERT_TRUE(m_Files.AddFile("A.TXT", 0, 1));
+  EXPECT_EQ(ReadAll("A.TXT"), "<missing>");
+  EXPECT_EQ(m_Files.OpenStream("A.TXT", std::ios::in | std::ios::binary), nullptr);
+}
+
 // What a second game or another user left at a data file's name holds nothing, as a folder of
 // the name: the search goes on past it at once, a FIFO never waited on, a link never followed.
 // An archive that is no regular file fails its open with the archive's "cannot open" code.

@@ -157,8 +157,11 @@ TEST_F(ReadBufferTest, AReadingHandleReadsTheFileAsItStandsAtItsEnd) {
       std::ofstream(m_Loose, std::ios::binary | std::ios::app) << std::string(5000, c);
     };
     append('x');
-    EXPECT_EQ(m_Files.GetSize(handle), kSize);  // asked again only where it is met
-    ASSERT_TRUE(m_Files.Seek(handle, 0, 2));    // counted from the end as it stands
+    EXPECT_EQ(m_Files.GetSize(handle), kSize + 5000);  // the size as it stands, at each ask
+    append('w');
+    EXPECT_EQ(m_Files.GetSize(handle), kSize + 10000);
+    std::filesystem::resize_file(m_Loose, kSize + 5000);
+    ASSERT_TRUE(m_Files.Seek(handle, 0, 2));  // counted from the end as it stands
     EXPECT_EQ(m_Files.Tell(handle), kSize + 5000);
     EXPECT_EQ(m_Files.GetSize(handle), kSize + 5000);
     append('y');
@@ -196,7 +199,7 @@ TEST_F(ReadBufferTest, AReadingHandleReadsTheFileAsItStandsAtItsEnd) {
     const std::uint32_t handle = Open("LOOSE.BIN");
     ReadChecked(handle, 10);
     std::filesystem::resize_file(m_Loose, 100000);
-    EXPECT_EQ(m_Files.GetSize(handle), kSize);
+    EXPECT_EQ(m_Files.GetSize(handle), 100000);
     ASSERT_TRUE(m_Files.Seek(handle, 99990, 0));
     EXPECT_EQ(ReadChecked(handle, 20), 10u);
     EXPECT_TRUE(m_Files.IsEof(handle));

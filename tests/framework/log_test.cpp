@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -13,6 +14,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +32,13 @@ namespace {
 
 using testsupport::ReadFile;
 
+// A game's start from the folder at `path`: the log's state of a process of its own.
+void StartGame(const std::string& path) {
+  ResetLog();
+  SetLogSwitch(true);
+  OpenLog(path.c_str(), true, false);
+}
+
 class LogTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -39,6 +49,16 @@ class LogTest : public testing::Test {
   void TearDown() override {
     SetLogSwitch(false);
     ResetLog();
+  }
+  // Another game started from the folder, a process of its own: it writes `line` after its start
+  // and runs, holding the file as a game does, until it ends (End) or `game` goes.
+  bool StartAnotherGame(testsupport::SteppedChild& game, const std::string& line = "") {
+    return game.Start(
+        [&] {
+          StartGame(m_Path);
+          if (!line.empty()) WriteLog("%s", line.c_str());
+        },
+        [] {});
   }
 
   testsupport::TempDir m_Dir;
@@ -75,27 +95,29 @@ TEST_F(LogTest, OpenEmptiesTheFileAndWritesTheBanner) {
 // Another game started from the same folder holds the file: this run appends after its lines
 // and says so, instead of emptying the file under it.
 TEST_F(LogTest, AFileAnotherGameWritesIsAppendedToAndTheLogSaysSo) {
-  m_Dir.Write("report.log", "the first game's lines\n");
-  platform::FileLock first;
-  ASSERT_TRUE(first.Take(m_Path));
+  const std::string notice = "Another game started from this folder writes to " + m_Path +
+                             " too: its lines and this run's follow one another\n";
+  m_Dir.Write("report.log", "left by an earlier run\n");
+  testsupport::SteppedChild first;
+  ASSERT_TRUE(StartAnotherGame(first, "the first game's line"));
   EXPECT_TRUE(OpenLog(m_Path.c_str(), true, false));
   WriteLog("the second game's line");
   const std::string log = ReadFile(m_Path);
-  EXPECT_EQ(log.rfind("the first game's lines\n//====", 0), 0u) << log;
-  EXPECT_NE(log.find("Another game started from this folder writes to " + m_Path +
-                     " too: its lines and this run's follow one another\n"),
-            std::string::npos)
-      << log;
-  EXPECT_NE(log.find("the second game's line\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("left by an earlier run"), std::string::npos) << log;
+  EXPECT_NE(log.find("the first game's line\n//===="), std::string::npos) << log;
+  EXPECT_NE(log.find(notice + "the second game's line\n"), std::string::npos) << log;
 
   // Once the first game has gone, the next run empties the file again.
-  first.Release();
+  ASSERT_TRUE(first.End());
   ResetLog();
   EXPECT_TRUE(OpenLog(m_Path.c_str(), true, false));
-  EXPECT_EQ(ReadFile(m_Path).find("the first game's lines"), std::string::npos);
+  EXPECT_EQ(ReadFile(m_Path).find("the first game's line"), std::string::npos);
   // And holds it against the next one.
-  platform::FileLock next;
-  EXPECT_FALSE(next.Take(m_Path));
+  testsupport::SteppedChild next;
+  ASSERT_TRUE(StartAnotherGame(next, "the next game's line"));
+  EXPECT_EQ(ReadFile(m_Path).rfind("//====", 0), 0u);
+  EXPECT_NE(ReadFile(m_Path).find(notice + "the next game's line\n"), std::string::npos);
+  EXPECT_TRUE(next.End());
 }
 
 TEST_F(LogTest, EveryMessageEndsWithExactlyOneNewline) {
@@ -156,9 +178,7 @@ std::string TailFrom(const std::string& path, std::uint64_t start) {
 bool RunGames(const std::string& path, int games, int lines,
               const std::function<std::string(int, int)>& lineOf) {
   return testsupport::RunInChildren(games, [&](int game) {
-    ResetLog();  // the log's state of a process of its own
-    SetLogSwitch(true);
-    OpenLog(path.c_str(), true, false);
+    StartGame(path);
     for (int number = 0; number < lines; ++number) WriteLog("%s", lineOf(game, number).c_str());
     return true;
   });
@@ -289,8 +309,8 @@ TEST_F(LogTest, GamesCrossingTheCeilingTogetherLeaveOneNoticeAndNothingAfterIt) 
     return kept.rfind("//", 0) == 0 || std::string("//").rfind(kept, 0) == 0 ||
            shared.rfind(kept, 0) == 0;
   };
-  platform::FileLock first;
-  ASSERT_TRUE(first.Take(m_Path));
+  testsupport::SteppedChild first;  // the game that started first, which holds the file
+  ASSERT_TRUE(StartAnotherGame(first));
   for (const int games : {2, 8}) {
     for (int round = 0; round < kRounds; ++round) {
       SCOPED_TRACE(std::to_string(games) + " games, round " + std::to_string(round));
@@ -320,6 +340,139 @@ TEST_F(LogTest, GamesCrossingTheCeilingTogetherLeaveOneNoticeAndNothingAfterIt) 
   }
 }
 
+// Games from one folder started and ended in every order of 2 and 3 games, and in orders of 4
+// where each game overlaps only some others (games are named in the order they start, so each
+// order stands for all its renamings), each a process of its own that writes a line at its start,
+// after every other game's start or end, and at its end. A game started while none runs empties
+// the file; one started while another runs, whichever started first and whichever ended since,
+// adds its lines to theirs and says so. So the file holds every line of every game of the last
+// run of games that overlapped, once, whole and in the order its game wrote it, and nothing from
+// before. Among the orders: A starts, B starts, A ends, C starts, where C once found no game
+// holding the file and emptied it under B.
+TEST_F(LogTest, NoGameEmptiesTheFileWhileAnotherOneRuns) {
+  constexpr int kMostGames = 4;
+  struct Event {
+    int game;
+    bool start;
+  };
+  using Order = std::vector<Event>;
+  // Every order of the starts and ends of `games` games, the starts in the games' order.
+  std::vector<Order> orders;
+  const std::function<void(int, Order&, std::vector<int>&, int)> extend =
+      [&](int games, Order& order, std::vector<int>& state, int started) {
+        if (static_cast<int>(order.size()) == 2 * games) {
+          orders.push_back(order);
+          return;
+        }
+        for (int game = 0; game < games; ++game) {
+          // 0: not started, 1: running, 2: ended.
+          const bool start = state[game] == 0 && game == started;
+          if (!start && state[game] != 1) continue;
+          order.push_back({game, start});
+          ++state[game];
+          extend(games, order, state, started + (start ? 1 : 0));
+          --state[game];
+          order.pop_back();
+        }
+      };
+  for (const int games : {2, 3}) {
+    Order order;
+    std::vector<int> state(static_cast<std::size_t>(games), 0);
+    extend(games, order, state, 0);
+  }
+  ASSERT_EQ(orders.size(), 3u + 15u);
+  // "A" starts game A, "-A" ends it.
+  for (const char* written : {"A B -A C -B D -C -D", "A B C -A D -B -C -D", "A -A B C -B D -C -D",
+                              "A B C D -D -C -B -A"}) {
+    Order order;
+    for (const char* at = written; *at != '\0'; ++at) {
+      if (*at != ' ' && *at != '-') order.push_back({*at - 'A', at == written || at[-1] != '-'});
+    }
+    orders.push_back(order);
+  }
+
+  const std::string notice = "Another game started from this folder writes to " + m_Path +
+                             " too: its lines and this run's follow one another\n";
+  const auto lineOf = [](int game, int number) {
+    return "game " + std::string(1, static_cast<char>('A' + game)) + " line " +
+           std::to_string(number) + "\n";
+  };
+  for (const Order& order : orders) {
+    std::string named;
+    for (const Event& event : order) {
+      named += std::string(event.start ? " " : " -") + static_cast<char>('A' + event.game);
+    }
+    SCOPED_TRACE(named);
+    m_Dir.Write("report.log", "left by an earlier run\n");
+    std::array<testsupport::SteppedChild, kMostGames> games;
+    std::array<int, kMostGames> written{};  // lines each game has written
+    std::array<int, kMostGames> run{};      // the run of overlapping games each belongs to
+    std::array<bool, kMostGames> joined{};  // started while another game ran
+    std::vector<int> running;
+    int runs = 0;
+    for (const Event& event : order) {
+      const int game = event.game;
+      if (event.start) {
+        if (running.empty()) ++runs;
+        run[game] = runs;
+        joined[game] = !running.empty();
+        int next = 0;
+        const auto line = [&] { WriteLog("%s", lineOf(game, next++).c_str()); };
+        ASSERT_TRUE(games[game].Start(
+            [&] {
+              StartGame(m_Path);
+              line();
+            },
+            line));
+        running.push_back(game);
+      } else {
+        ASSERT_TRUE(games[game].End());
+        std::erase(running, game);
+      }
+      ++written[game];
+      for (const int other : running) {
+        if (other == game) continue;
+        ASSERT_TRUE(games[other].Step());
+        ++written[other];
+      }
+    }
+
+    // The file against what the last run's games wrote.
+    const std::string file = ReadFile(m_Path);
+    std::array<int, kMostGames> next{};
+    int banners = 0;
+    int notices = 0;
+    std::string out;
+    for (std::size_t at = 0; at < file.size() && out.empty();) {
+      const std::size_t end = std::min(file.find('\n', at), file.size() - 1);
+      const std::string line = file.substr(at, end + 1 - at);
+      at = end + 1;
+      int game = -1;
+      if (line.rfind("//", 0) == 0) {
+        ++banners;
+      } else if (line == notice) {
+        ++notices;
+      } else if (line.size() > 6 && line.rfind("game ", 0) == 0 && (game = line[5] - 'A') >= 0 &&
+                 game < kMostGames && run[game] == runs && line == lineOf(game, next[game])) {
+        ++next[game];
+      } else {
+        out = line;
+      }
+    }
+    EXPECT_EQ(out, "");
+    int lastRun = 0;
+    int joinedLastRun = 0;
+    for (int game = 0; game < kMostGames; ++game) {
+      const bool last = run[game] == runs && written[game] > 0;
+      EXPECT_EQ(next[game], last ? written[game] : 0) << "game " << game;
+      lastRun += last ? 1 : 0;
+      joinedLastRun += last && joined[game] ? 1 : 0;
+    }
+    EXPECT_EQ(banners, 5 * lastRun);
+    EXPECT_EQ(notices, joinedLastRun);
+  }
+}
+
 // Games from one folder writing at once, far below the ceiling, each a process of its own: every
 // line of every game is in the file once, whole, and in the order its game wrote it, long lines
 // among them.
@@ -330,8 +483,8 @@ TEST_F(LogTest, GamesWritingTogetherLeaveEveryLineOnceWholeAndInOrder) {
     return "game " + std::to_string(game) + " line " + std::to_string(number) + " " +
            std::string(length, static_cast<char>('a' + game)) + "\n";
   };
-  platform::FileLock first;  // the game that started first, which holds the file
-  ASSERT_TRUE(first.Take(m_Path));
+  testsupport::SteppedChild first;  // the game that started first, which holds the file
+  ASSERT_TRUE(StartAnotherGame(first));
   for (const int games : {2, 8}) {
     SCOPED_TRACE(std::to_string(games) + " games");
     std::filesystem::resize_file(m_Path, 0);
@@ -480,7 +633,8 @@ TEST_F(LogTest, AGameStoppedWhileItWaitsForTheLockHoldsTheOthersUpForOneWaitAtMo
     ::kill(waiter, SIGKILL);
     ::waitpid(waiter, nullptr, 0);
     const std::string file = ReadFile(m_Path);
-    return file.size() >= said.size() && file.compare(file.size() - said.size(), said.size(), said) == 0;
+    return file.size() >= said.size() &&
+           file.compare(file.size() - said.size(), said.size(), said) == 0;
   }));
 }
 
@@ -489,13 +643,9 @@ TEST_F(LogTest, AGameStoppedWhileItWaitsForTheLockHoldsTheOthersUpForOneWaitAtMo
 // are all there; the game that wrote the notice writes again into a file emptied since, and a game
 // started after the notice finds it and adds nothing, not even its banner.
 TEST_F(LogTest, TheNoticeEndsTheFileForEveryGameThatWritesIt) {
-  platform::FileLock first;  // the game that started first, which holds the file
-  ASSERT_TRUE(first.Take(m_Path));
-  const auto startGame = [&] {
-    ResetLog();  // the log's state of a process of its own
-    SetLogSwitch(true);
-    OpenLog(m_Path.c_str(), true, false);
-  };
+  testsupport::SteppedChild first;  // the game that started first, which holds the file
+  ASSERT_TRUE(StartAnotherGame(first));
+  const auto startGame = [&] { StartGame(m_Path); };
 
   startGame();
   WriteLog("the first game's line");
@@ -523,33 +673,53 @@ TEST_F(LogTest, TheNoticeEndsTheFileForEveryGameThatWritesIt) {
   EXPECT_EQ(TailFrom(m_Path, start), "0123456789\n" + kNotice);
 }
 
-// The file is kept open between lines while it has a name: a file removed since the last line,
-// or replaced by another renamed over it, gives way to the file at the name, opened as one of its
-// own only; a file moved away under another name takes the lines on.
-TEST_F(LogTest, AFileRemovedOrReplacedGivesWayToTheFileAtTheName) {
-  const std::string moved = (m_Dir / "moved.log").string();
+// The file is kept open between lines while its name leads to it: a file removed since the last
+// line, moved away under another name or into another folder (a log rotation), or replaced by
+// another renamed over it, gives way to the file at the name, opened as one of its own only, and a
+// file moved away keeps the lines written before it went, a full one too. A file moved away and
+// back is the same file.
+TEST_F(LogTest, AFileRemovedMovedOrReplacedGivesWayToTheFileAtTheName) {
+  const std::string moved = (m_Dir / "report.log.1").string();
+  const std::string elsewhere = (m_Dir / "old" / "report.log").string();
   const std::string target = (m_Dir / "target").string();
-  enum class Goes { kToTheName, kToTheMovedFile, kNowhere };
+  std::filesystem::create_directory(m_Dir / "old");
   const struct {
     const char* what;
     std::function<void()> change;
-    Goes goes;
+    std::optional<std::string> atName;  // the lines at the name, the banner's left out; none: no
+                                        // file of its own there
+    std::string movedTo;                // where the file went, which keeps the first line
   } cases[] = {
-      {"removed", [&] { std::filesystem::remove(m_Path); }, Goes::kToTheName},
+      {"removed", [&] { std::filesystem::remove(m_Path); }, "after\n", ""},
       {"replaced by a file renamed over it",
        [&] { std::filesystem::rename(m_Dir.Write("new.log", "another file\n"), m_Path); },
-       Goes::kToTheName},
-      {"moved away", [&] { std::filesystem::rename(m_Path, moved); }, Goes::kToTheMovedFile},
+       "another file\nafter\n", ""},
+      {"moved away", [&] { std::filesystem::rename(m_Path, moved); }, "after\n", moved},
+      {"moved into another folder", [&] { std::filesystem::rename(m_Path, elsewhere); }, "after\n",
+       elsewhere},
+      {"moved away and back",
+       [&] {
+         std::filesystem::rename(m_Path, moved);
+         std::filesystem::rename(moved, m_Path);
+       },
+       "before\nafter\n", ""},
       {"removed, a link put at its name",
        [&] {
          std::filesystem::remove(m_Path);
          std::filesystem::create_symlink(m_Dir.Write("target", "kept\n"), m_Path);
        },
-       Goes::kNowhere},
+       std::nullopt, ""},
   };
-  const auto holds = [](const std::string& path, const char* text) {
-    return std::filesystem::is_regular_file(std::filesystem::symlink_status(path)) &&
-           ReadFile(path).find(text) != std::string::npos;
+  const auto lines = [](const std::string& path) -> std::optional<std::string> {
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path))) {
+      return std::nullopt;
+    }
+    std::string kept;
+    std::istringstream file(ReadFile(path));
+    for (std::string line; std::getline(file, line);) {
+      if (line.rfind("//", 0) != 0) kept += line + "\n";
+    }
+    return kept;
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -557,13 +727,27 @@ TEST_F(LogTest, AFileRemovedOrReplacedGivesWayToTheFileAtTheName) {
     WriteLog("before");
     c.change();
     WriteLog("after");
-    EXPECT_EQ(holds(m_Path, "after\n"), c.goes == Goes::kToTheName);
-    EXPECT_EQ(holds(moved, "after\n"), c.goes == Goes::kToTheMovedFile);
-    if (c.goes == Goes::kNowhere) {
+    EXPECT_EQ(lines(m_Path), c.atName);
+    if (!c.movedTo.empty()) {
+      EXPECT_EQ(lines(c.movedTo), "before\n");
+    }
+    if (!c.atName) {
       EXPECT_EQ(ReadFile(target), "kept\n");
     }
-    for (const std::string& path : {m_Path, moved, target}) std::filesystem::remove(path);
+    for (const std::string& path : {m_Path, moved, elsewhere, target}) {
+      std::filesystem::remove(path);
+    }
   }
+
+  // A full file moved away, as a rotation of a long run's log does: the next line starts the new
+  // file.
+  OpenLog(m_Path.c_str(), true, false);
+  PlaceFile(m_Path, kCeiling, kNotice);
+  WriteLog("refused");
+  std::filesystem::rename(m_Path, moved);
+  WriteLog("after");
+  EXPECT_EQ(ReadFile(m_Path), "after\n");
+  EXPECT_EQ(std::filesystem::file_size(moved), kCeiling);
 }
 
 TEST_F(LogTest, UnwritableFileLosesOnlyThatMessage) {

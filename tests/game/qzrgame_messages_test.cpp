@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -175,6 +176,29 @@ TEST_F(ProgramMessagesTest, AStartUpWithoutItsDataSaysWhereItLooked) {
       << run.errors;
 }
 
+// Statements of the install description that its reading loses are said on the standard error
+// whatever LOG says, with the line, and in report.log with LOG=1; a game that does without the
+// files they list starts all the same.
+TEST_F(ProgramMessagesTest, StatementsTheInstallDescriptionLosesAreSaidWhateverTheLog) {
+  const fs::path description = Data() / "INS/Install.ins";
+  const std::string text = testsupport::ReadFile(description);
+  const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  m_Dir.Write(fs::relative(description, m_Dir.path()).string(),
+              text + "\nAddFile(\"Snd\\none.wav\",255,0)\n");
+  const std::string says = "The install description " + fs::canonical(description).string() +
+                           " stops at line " + std::to_string(lines + 1) +
+                           " (an empty line): \"\"; the 1 statement from there on is not read";
+  for (const char* log : {"0", "1"}) {
+    SCOPED_TRACE(std::string("LOG=") + log);
+    ASSERT_NO_FATAL_FAILURE(testsupport::SetDemoOption(m_Dir.path(), "LOG", log));
+    const ProgramRun run = Run("--frames 3");
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_NE(run.errors.find(says), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find(says), run.errors.rfind(says)) << run.errors;
+    EXPECT_EQ(run.log.find(says) != std::string::npos, log == std::string("1")) << run.log;
+  }
+}
+
 // A broken file of the first place is reported in the log (the panorama and the level by name);
 // the game goes on without it. New game enters the place once the intro's movies have ended.
 TEST_F(ProgramMessagesTest, BrokenDataFilesAreNamedInTheLog) {
@@ -243,8 +267,8 @@ TEST_F(ProgramMessagesTest, TheNamedReplaysRunOnTheShippedDemoWithoutItsIntro) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.replay);
     // Stepped frames: a replay ends the same however loaded the machine is.
-    const ProgramRun run = Run(std::string("--no-intro --replay 'Seq\\") + c.replay +
-                               ".rec' --step 40 --frames 3");
+    const ProgramRun run =
+        Run(std::string("--no-intro --replay 'Seq\\") + c.replay + ".rec' --step 40 --frames 3");
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_NE(run.log.find(c.line), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;

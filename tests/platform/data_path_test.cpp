@@ -1,7 +1,6 @@
 #include "platform/files/data_path.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,16 +29,20 @@ class DataPathTest : public testing::Test {
 
 TEST_F(DataPathTest, MatchesEveryComponentWithoutRegardToCase) {
   m_Dir.Write("Data/LOC/FR/MED/SCP/Global.scp", "x");
-  struct Case { const char* asked; const char* expected; };
-  for (const Case c : {Case{"\\data\\loc\\fr\\med\\scp\\GLOBAL.SCP", "/Data/LOC/FR/MED/SCP/Global.scp"},
-                       Case{"/DATA/Loc/fr/MED/scp/global.Scp", "/Data/LOC/FR/MED/SCP/Global.scp"},
-                       Case{"\\Data\\LOC\\FR\\MED\\SCP\\Global.scp", "/Data/LOC/FR/MED/SCP/Global.scp"},
-                       Case{"\\data\\loc\\", "/Data/LOC/"},
-                       // Written as on disc or not, a path comes back the same: doubled separators
-                       // made one, "." and ".." kept, a folder's separator kept.
-                       Case{"\\Data\\\\LOC\\.\\FR\\..\\FR\\MED\\", "/Data/LOC/./FR/../FR/MED/"},
-                       Case{"\\data\\\\loc\\.\\fr\\..\\FR\\med\\", "/Data/LOC/./FR/../FR/MED/"},
-                       Case{"/Data//LOC/FR", "/Data/LOC/FR"}}) {
+  struct Case {
+    const char* asked;
+    const char* expected;
+  };
+  for (const Case c :
+       {Case{"\\data\\loc\\fr\\med\\scp\\GLOBAL.SCP", "/Data/LOC/FR/MED/SCP/Global.scp"},
+        Case{"/DATA/Loc/fr/MED/scp/global.Scp", "/Data/LOC/FR/MED/SCP/Global.scp"},
+        Case{"\\Data\\LOC\\FR\\MED\\SCP\\Global.scp", "/Data/LOC/FR/MED/SCP/Global.scp"},
+        Case{"\\data\\loc\\", "/Data/LOC/"},
+        // Written as on disc or not, a path comes back the same: doubled separators
+        // made one, "." and ".." kept, a folder's separator kept.
+        Case{"\\Data\\\\LOC\\.\\FR\\..\\FR\\MED\\", "/Data/LOC/./FR/../FR/MED/"},
+        Case{"\\data\\\\loc\\.\\fr\\..\\FR\\med\\", "/Data/LOC/./FR/../FR/MED/"},
+        Case{"/Data//LOC/FR", "/Data/LOC/FR"}}) {
     EXPECT_EQ(platform::ResolveDataPath(Under(c.asked)).string(), Under(c.expected)) << c.asked;
   }
 }
@@ -117,6 +120,59 @@ TEST_F(DataPathTest, RelativePathsStartAtTheCurrentFolder) {
   EXPECT_EQ(std::fread(text, 1, 4, f), 4u);
   std::fclose(f);
   EXPECT_STREQ(text, "bank");
+}
+
+// A data name stays inside the folder it is looked for in, whatever its form: ".." at its start,
+// in its middle or at its end, after ".", between separators of either kind, in names of any
+// case. One that climbs out names nothing; one that comes back in names what it reaches. The
+// root's own ".." is the root's.
+TEST_F(DataPathTest, ADataNameStaysInsideItsRoot) {
+  m_Dir.Write("game/data/Root/A.TXT", "a");
+  m_Dir.Write("game/data/Root/Scp/Global.scp", "g");
+  m_Dir.Write("game/data/secret.txt", "out");
+  m_Dir.Write("game/outside.txt", "out");
+  const std::string root = Under("\\game\\data\\Root\\");
+  const std::string real = Under("/game/data/Root/");
+  struct Case {
+    const char* name;
+    const char* reaches;  // under the root; null: names nothing
+  };
+  const Case cases[] = {
+      {"..\\secret.txt", nullptr},
+      {"..\\..\\outside.txt", nullptr},
+      {"..\\..\\..\\..\\..\\..\\..\\..\\etc\\hostname", nullptr},
+      {"Scp\\..\\..\\secret.txt", nullptr},
+      {"Scp\\Global.scp\\..\\..\\..\\secret.txt", nullptr},
+      {".\\..\\secret.txt", nullptr},
+      {"Scp/..\\../secret.txt", nullptr},
+      {"\\..\\secret.txt", nullptr},
+      {"/../secret.txt", nullptr},
+      {"SCP\\..\\..\\ROOT\\A.TXT", nullptr},  // leaves, even to come back
+      {"..", nullptr},
+      {"Scp\\..\\A.TXT", "A.TXT"},
+      {"scp\\..\\a.txt", "A.TXT"},
+      {"Scp\\.\\..\\.\\A.TXT", "A.TXT"},
+      {"SCP/./GLOBAL.SCP", "Scp/Global.scp"},
+      {"Scp\\Global.scp\\..", "Scp"},
+      {"Scp\\..", ""},
+      {"...\\A.TXT", ".../A.TXT"},  // three dots are a name
+      {"C:\\..\\A.TXT", "A.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<std::filesystem::path> path = platform::ResolveDataName(root, c.name);
+    if (c.reaches == nullptr) {
+      EXPECT_FALSE(path.has_value()) << *path;
+    } else {
+      ASSERT_TRUE(path.has_value());
+      EXPECT_EQ(*path, std::filesystem::path(real + c.reaches));
+    }
+  }
+  // The root's own ".." climbs as written; the name under it stays inside.
+  const std::string up = Under("\\game\\data\\..\\data\\root\\");
+  EXPECT_EQ(platform::ResolveDataName(up, "a.txt"),
+            std::filesystem::path(Under("/game/data/../data/Root/A.TXT")));
+  EXPECT_FALSE(platform::ResolveDataName(up, "..\\secret.txt").has_value());
 }
 
 TEST_F(DataPathTest, NothingToOpenIsAFailureNotACrash) {

@@ -57,8 +57,9 @@ TEST(SpanRegion, MarksTheBlocksARectangleTouches) {
       {Rect(1020, 5000, 5000, 1008), {1020, 1023, 1ull}, true},
       {Rect(-7, -1, 100, 0), {0x7FFFFFFF, std::int32_t(0x80000000), 0}, false},
       {Rect(1024, 1030, 100, 0), {0x7FFFFFFF, std::int32_t(0x80000000), 0}, false},
-      {Rect(3, 4, 2000, 1024), {0x7FFFFFFF, std::int32_t(0x80000000), 0}, false},
-      {Rect(3, 4, -1, -30), {0x7FFFFFFF, std::int32_t(0x80000000), 0}, false},
+      // Lines in the image, columns outside it: no block, but its lines widen the range.
+      {Rect(3, 4, 2000, 1024), {3, 4, 0}, true},
+      {Rect(3, 4, -1, -30), {3, 4, 0}, true},
       // Left beyond right, top beyond bottom.
       {Rect(3, 4, 10, 40), {0x7FFFFFFF, std::int32_t(0x80000000), 0}, false},
       {Rect(9, 4, 40, 10), {0x7FFFFFFF, std::int32_t(0x80000000), 0}, false},
@@ -89,6 +90,30 @@ TEST(SpanRegion, BlocksPastTheLastAreDropped) {
   narrow.AddRect(Rect(1, 1, 126, 64));
   EXPECT_EQ(narrow.Lines()[1], 0ull);
   EXPECT_FALSE(narrow.Lines()[1]);
+}
+
+// An image narrower than 64 blocks: columns past its width are no block of it, so a reader of the
+// runs never copies outside the image; the lines still widen the range.
+TEST(SpanRegion, ColumnsPastANarrowImageAreNotMarked) {
+  const struct {
+    CPixelRect rect;
+    Marked marked;
+  } cases[] = {
+      {Rect(7, 9, 950, 900), {7, 9, 0}},
+      {Rect(7, 9, 900, 790), {7, 9, 1ull << (63 - 49)}},
+  };
+  for (const auto& c : cases) {
+    CSpanRegion region;
+    region.Resize(800, 600);  // blocks of 16; columns 800 to 1023 would be blocks 50 to 63
+    region.AddRect(c.rect);
+    EXPECT_TRUE(region.IsDirty()) << c.rect.m_Left;
+    EXPECT_EQ(region.Top(), c.marked.top);
+    EXPECT_EQ(region.Bottom(), c.marked.bottom);
+    ExpectMarked(region, c.marked);
+    region.Clear();
+    EXPECT_FALSE(region.IsDirty());
+    ExpectMarked(region, {0, -1, 0});
+  }
 }
 
 TEST(SpanRegion, AnUnsizedRegionMarksNothing) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <utility>
 
 #include "expect_3d.h"
 #include "framework/log.h"
@@ -129,6 +130,66 @@ TEST_F(FrameTest, WorldPlacementComposesDownTheChain) {
       1e-6f));
   EXPECT_TRUE(Near(m_C.GetPosition(m_O), m_O.FromWorld(m_C.WorldPosition()), 1e-5f));
   EXPECT_TRUE(Near(m_O.FromWorld(m_O.ToWorld({3, -1, 2})), {3, -1, 2}, 1e-5f));
+}
+
+// A point of a frame's space in world space, and back, as the frame rules write them: the scale
+// first, then the turn as two quaternion products (a matrix rounds differently).
+C3DVector Place(const C3DFrame& frame, const C3DVector& v) {
+  return frame.WorldPosition() +
+         RotateVector(frame.WorldOrientation(), v.Scale(frame.WorldScale()));
+}
+C3DVector Back(const C3DFrame& frame, const C3DVector& w) {
+  return InverseRotateVector(frame.WorldOrientation(), w - frame.WorldPosition())
+      .Scale(1.0f / frame.WorldScale());
+}
+
+TEST(FrameRounding, WorldPointsTakeTheQuaternionFormulaToTheBit) {
+  float three = 3.0f, threeQuarters = 0.75f, oneAndHalf = 1.5f, one = 1.0f;
+  C3DFrame p(*RootFrame, {0.3f, -1.7f, 2.9f}, Turn(0.3f, -0.8f, 0.5f, 1.234f), three);
+  C3DFrame q(p, {1.1f, 0.2f, -0.7f}, Turn(-0.4f, 0.9f, 0.1f, 0.77f), threeQuarters);
+  C3DFrame other(*RootFrame, {-2.5f, 0.6f, 1.4f}, Turn(0.7f, 0.2f, -0.6f, -2.1f), oneAndHalf);
+  const CQuaternion turn = Turn(1, 2, 3, 0.4f);
+
+  struct Variant {
+    const char* what;
+    // The code's value for the point v, and the rules' value.
+    std::pair<C3DVector, C3DVector> (*run)(C3DFrame& q, C3DFrame& other, const CQuaternion& turn,
+                                           float& one, const C3DVector& v);
+  };
+  const Variant variants[] = {
+      {"ToWorld", [](C3DFrame& q, C3DFrame&, const CQuaternion&, float&,
+                     const C3DVector& v) { return std::pair(q.ToWorld(v), Place(q, v)); }},
+      {"world position of a child",
+       [](C3DFrame& q, C3DFrame&, const CQuaternion& turn, float& one, const C3DVector& v) {
+         const C3DFrame child(q, v, turn, one);
+         return std::pair(child.WorldPosition(), Place(q, v));
+       }},
+      {"GetPosition in another frame",
+       [](C3DFrame& q, C3DFrame& other, const CQuaternion& turn, float& one, const C3DVector& v) {
+         const C3DFrame child(q, v, turn, one);
+         return std::pair(child.GetPosition(other), Back(other, Place(q, v)));
+       }},
+      {"SetPosition in another frame",
+       [](C3DFrame& q, C3DFrame& other, const CQuaternion& turn, float& one, const C3DVector& v) {
+         C3DFrame child(q, {}, turn, one);
+         child.SetPosition(other, v);
+         return std::pair(child.LocalPosition(), Back(q, Place(other, v)));
+       }},
+      {"SetParent keeping the world",
+       [](C3DFrame& q, C3DFrame& other, const CQuaternion& turn, float& one, const C3DVector& v) {
+         C3DFrame child(q, v, turn, one);
+         child.SetParent(other, 1);
+         return std::pair(child.LocalPosition(), Back(other, Place(q, v)));
+       }},
+  };
+  for (const Variant& variant : variants) {
+    SCOPED_TRACE(variant.what);
+    for (int i = 0; i < 12; ++i) {
+      const C3DVector v(0.1f * float(i) - 0.77f, 1.3f - 0.21f * float(i), 0.05f * float(i * i));
+      const auto [got, want] = variant.run(q, other, turn, one, v);
+      EXPECT_EQ(got, want) << "point " << i << ": " << Near(got, want, 0).message();
+    }
+  }
 }
 
 TEST_F(FrameTest, RootFrameCannotBeMoved) {

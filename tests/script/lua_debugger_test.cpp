@@ -434,6 +434,38 @@ TEST_F(DebuggerTest, AnOrderMethodSetAtAStopInsideAFunctionReachesItsNextCompari
   EXPECT_EQ(seen.stops, (std::vector<std::int32_t>{5}));
 }
 
+// A script's own hooks and the link's share the state: a script's call hook set or ended while
+// the link follows it leaves the link's breakpoints stopping, and the link leaving the script
+// leaves the script's hook counting.
+TEST_F(DebuggerTest, AScriptsHooksAndTheLinksRunSideBySide) {
+  const fs::path file = WriteFile("hooks.lua",
+                                  "events = 0\n"
+                                  "setcallhook(function(e) events = events + 1 end)\n"
+                                  "function f() return 1 end\n"
+                                  "f()\n"
+                                  "at = 5\n"
+                                  "setcallhook()\n"
+                                  "at = 7\n"
+                                  "setlinehook(function(l) lines = (lines or 0) + 1 end)\n"
+                                  "at = 9\n");
+  const std::string full = Full(file);
+  StartPeer(
+      [&](CLuaDebugPeer& peer) {
+        for (const std::int32_t line : {5, 7, 9}) peer.SetBreakpoint(full, line);
+      },
+      [](CLuaDebugPeer& peer, const platform::SocketFrame& frame) {
+        if (frame.command == Server::kStopped) peer.Continue();
+      });
+  Attach();
+  Sync();
+  ASSERT_EQ(RunFile(file), 0);
+  EXPECT_EQ(Global("events"), "3");  // f's call and return, and setcallhook's call, as in 4.0
+  ASSERT_EQ(Run("before = lines f() after = lines setlinehook()"), 0);
+  EXPECT_EQ(Global("after"), "2") << "the script's line hook ended with the link's";
+  const Transcript seen = Finish();
+  EXPECT_EQ(seen.stops, (std::vector<std::int32_t>{5, 7, 9}));
+}
+
 TEST_F(DebuggerTest, MalformedFramesAreRefusedAndTheGameGoesOn) {
   StartPeer([&](CLuaDebugPeer& peer) {
     for (std::uint32_t command :

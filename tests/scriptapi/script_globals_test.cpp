@@ -37,7 +37,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ReadCase{"1", true, 1, "1"}, ReadCase{"2", false, 2, "2"},  // only 1 is true
                     ReadCase{"2.5", false, 2.5f, "2.5"}, ReadCase{"'1'", true, 1, "1"},
                     ReadCase{"'level'", false, 0, "level"}, ReadCase{"nil", false, 0, ""},
-                    ReadCase{"{}", false, 0, ""}, ReadCase{"1 < 2", true, 1, "1"}));
+                    ReadCase{"{}", false, 0, ""}, ReadCase{"1 < 2", true, 1, "1"},
+                    // A number is read as a text the way the 4.0 state writes it.
+                    ReadCase{"1/3", false, 1.0f / 3, "0.3333333333333333"},
+                    ReadCase{"1e15", false, 1e15f, "1000000000000000"},
+                    ReadCase{"-0.1", false, -0.1f, "-0.1"}));
 
 TEST_F(ScriptTest, WritesReachTheScripts) {
   EXPECT_TRUE(SetScriptGlobalBool("b", true));

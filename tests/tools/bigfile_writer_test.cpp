@@ -81,6 +81,23 @@ TEST(BigFileWriter, RefusesNamesThatClash) {
   EXPECT_FALSE(writer.AddFile("dir/", "d", false));  // no name
   EXPECT_FALSE(writer.AddFile("", "e", false));
   EXPECT_TRUE(writer.AddFile("dir\\b.txt", "f", false));
+  // An entry sharing another's data: only over a file entry that holds its own, under a free name.
+  EXPECT_TRUE(writer.AddSharedEntry("dir/c.txt", "DIR/A.TXT", 0, 1, false));
+  EXPECT_FALSE(writer.AddSharedEntry("dir/d.txt", "dir/c.txt", 0, 1, false));  // shares itself
+  EXPECT_FALSE(writer.AddSharedEntry("dir/d.txt", "dir", 0, 1, false));
+  EXPECT_FALSE(writer.AddSharedEntry("dir/d.txt", "dir/none.txt", 0, 1, false));
+  EXPECT_FALSE(writer.AddSharedEntry("dir/b.txt", "dir/a.txt", 0, 1, false));
+}
+
+// A shared entry's record points into the data of the entry it shares, which is stored once.
+TEST(BigFileWriter, ASharedEntryPointsIntoTheDataItShares) {
+  CBigFileWriter writer;
+  ASSERT_TRUE(writer.AddFile("b", "0123456789", false));
+  ASSERT_TRUE(writer.AddSharedEntry("a", "b", 4, 3, false));  // listed first, placed after "b"
+  const std::string bytes = writer.Build();
+  EXPECT_EQ(bytes.find("0123456789"), bytes.size() - 10);
+  const std::size_t record = bytes.find("a\x02") + 5;
+  EXPECT_EQ(bytes.substr(record, 12), std::string("\x03\0\0\0\0\0\0\0\x04\0\0\0", 12));
 }
 
 TEST(BigFileWriter, LayoutMatchesTheFormat) {

@@ -98,4 +98,36 @@ TEST(InstallWriterTest, ANameTheReaderWouldReadOtherwiseIsRefused) {
   }
 }
 
+// A disc or a location the reader refuses, or one it would read as another (511 as 255), is
+// refused here; the statements it takes are written in the reader's order, every line ended.
+TEST(InstallWriterTest, StatementsTheReaderWouldRefuseOrReadOtherwiseAreRefused) {
+  const struct {
+    const char* name;
+    InstallStatements statements;
+    bool taken;
+  } cases[] = {
+      {"disc 2", {std::nullopt, {{"a.bf", 2, false}}, {}}, true},
+      {"disc 3", {std::nullopt, {{"a.bf", 3, true}}, {}}, false},
+      {"disc 258", {std::nullopt, {{"a.bf", 258, true}}, {}}, false},
+      {"location 254", {std::nullopt, {}, {{"A.TXT", 254, true}}}, true},
+      {"location 7", {std::nullopt, {}, {{"A.TXT", 7, false}}}, false},
+      {"location 253", {std::nullopt, {}, {{"A.TXT", 253, true}}}, false},
+      {"location 511", {std::nullopt, {}, {{"A.TXT", 511, false}}}, false},
+      {"an archive's name with a quote", {std::nullopt, {{"a\".bf", 0, true}}, {}}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    EXPECT_EQ(BuildInstallDescription(c.statements, &error).has_value(), c.taken) << error;
+    if (!c.taken) EXPECT_NE(error.find("cannot hold"), std::string::npos) << error;
+  }
+  InstallStatements all;
+  all.version = InstallStatements::Version{1, 2, 3};
+  all.archives = {{"cmn_cmn.bf", 1, false}};
+  all.files = {{"A.TXT", 0, true}, {"B.TXT", 255, false}};
+  EXPECT_EQ(BuildInstallDescription(all),
+            "SetGameVersion(1.2.3)\nAddBigFile(\"cmn_cmn.bf\",1,0)\nAddFile(\"A.TXT\",0,1)\n"
+            "AddFile(\"B.TXT\",255,0)\n");
+}
+
 }  // namespace

@@ -31,15 +31,13 @@ TEST(LinkTextParse, MarkersDigitsAndBracketsLeaveTheVisibleText) {
       {"@9[open", "open", {}},
       {"@[none]", "none", {{0, 0, 4, '@'}}},
       {"@1[a]@2[b]", "ab", {{1, 0, 1, '@'}, {2, 1, 1, '@'}}},
-      {"@999999999999999[big]", "", {}},  // 15 digits past the limit: refused below
+      // 15 digits are a card number; past the int range it saturates as the C library does.
+      {"@999999999999999[big]", "big", {{2147483647, 0, 3, '@'}}},
+      {"_000000000000012[lead]", "lead", {{12, 0, 4, '_'}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
     CParsedLinkText parsed;
-    if (std::string(c.source).find("999999") != std::string::npos) {
-      EXPECT_FALSE(ParseLinkText(c.source, parsed));
-      continue;
-    }
     ASSERT_TRUE(ParseLinkText(c.source, parsed));
     EXPECT_EQ(parsed.m_Text, c.text);
     std::vector<std::vector<std::int32_t>> links;
@@ -203,31 +201,41 @@ TEST_F(LinkTextTest, ARememberedSelectionStaysUntilAnotherLinkIsClicked) {
   EXPECT_EQ(States(item), (std::vector<std::int32_t>{1, 4}));
 }
 
-TEST_F(LinkTextTest, CardNumbersTooLongOrTooLargeAreRefusedWithTheirLines) {
+// A 16th digit refuses the whole text with its line. Up to 15 digits are a card number: one past
+// the int range is taken as 2147483647, the log says so, and the text and its links are built.
+TEST_F(LinkTextTest, CardNumbersPastTheIntRangeSaturateAndTheTextIsBuilt) {
   struct Case {
     const char* text;
+    bool built;
+    std::int32_t card;
     const char* line;
   };
   const Case cases[] = {
-      {"@1234567890123456[x]",
+      {"@1234567890123456[x]", false, 0,
        "Erreur ( CLinkTextItem \\ BuildTextLink ) : Erreur parsing card index de fiche > 16 "
        "chiffres !\n"},
-      {"@21474836480[x]",
+      {"@21474836480[x]", true, 2147483647,
        "Erreur ( CLinkTextItem \\ BuildTextLink ) : Erreur parsing card index de fiche > "
        "2147483647 !\n"},
+      {"@999999999999999[x]", true, 2147483647,
+       "Erreur ( CLinkTextItem \\ BuildTextLink ) : Erreur parsing card index de fiche > "
+       "2147483647 !\n"},
+      {"@2147483647[x]", true, 2147483647, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     const std::size_t before = Log().size();
     CLinkTextItem item;
-    EXPECT_FALSE(Make(item, c.text));
-    EXPECT_TRUE(item.GetEntries().empty());
+    EXPECT_EQ(Make(item, c.text), c.built);
     EXPECT_EQ(Log().substr(before), c.line);
+    if (!c.built) {
+      EXPECT_TRUE(item.GetEntries().empty());
+      continue;
+    }
+    EXPECT_EQ(item.GetDisplayedText(), "x");
+    ASSERT_EQ(item.GetEntries().size(), 1u);
+    EXPECT_EQ(item.GetEntries()[0].m_Card, c.card);
   }
-  CLinkTextItem item;
-  EXPECT_TRUE(Make(item, "@2147483647[x]"));
-  ASSERT_EQ(item.GetEntries().size(), 1u);
-  EXPECT_EQ(item.GetEntries()[0].m_Card, 2147483647);
 }
 
 // Memory that runs out while the text is copied fails the build with that line, as a refusal, not

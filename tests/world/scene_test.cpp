@@ -407,6 +407,28 @@ TEST_F(SceneTest, UpdateRunsPanoramaSpwSpritesOthersBankSpritesThenTheScript) {
   scene.Deactivate();
 }
 
+// Every kind of scene sorts its sprites from the panorama's view frame at each update, nearest
+// first, also a fixed scene, whose own camera frame is the default one; without a camera of its
+// name a fixed scene then draws them in that order, farthest first.
+TEST_F(SceneTest, TheUpdateSortsSpritesFromThePanoramaViewInEveryKindOfScene) {
+  for (const std::int32_t kind : {0, 1, 2, 3}) {
+    CScene& scene = Scene(
+        kind, {ProbeItem("near", kItemSpw, "ne", 3.0f), ProbeItem("far", kItemSpw, "fa", 10.0f)});
+    // The view stands beyond the far sprite, which is now the nearer of the two.
+    CWarpItem::Statics().m_Camera.m_Frame.SetPosition(*RootFrame, C3DVector(12, 0, 0));
+    scene.Activate();
+    TakeCalls();
+    scene.Update(100);
+    EXPECT_EQ(TakeCalls(), (Calls{"far.Update", "near.Update"})) << kind;
+    if (kind == CScene::kFixed) {
+      scene.Draw();
+      EXPECT_EQ(TakeCalls(),
+                (Calls{"near.Prepare", "near.Draw saved 0", "far.Prepare", "far.Draw saved 0"}));
+    }
+    scene.Deactivate();
+  }
+}
+
 // A frame's update walks the items and sorts the sprites without allocating.
 TEST_F(SceneTest, AnUpdateAllocatesNothing) {
   CScene& scene = Scene(0, {ProbeItem("far", kItemSpw, "fa", 10.0f), ProbeItem("pano", kItemWarp),

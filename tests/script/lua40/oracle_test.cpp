@@ -82,9 +82,9 @@ std::string CaseName(const testing::TestParamInfo<OracleCase>& info) { return in
 
 // Every area holds cases: a file lost or emptied fails here rather than passing silently.
 TEST(Lua40OracleFiles, EveryAreaHoldsCases) {
-  for (const char* area :
-       {"patterns_string", "base_math_io", "debug_hooks", "tag_methods", "parser_limits",
-        "runtime_messages", "table_loops", "flag_frames", "library"}) {
+  for (const char* area : {"patterns_string", "base_math_io", "debug_hooks", "tag_methods",
+                           "parser_limits", "runtime_messages", "table_loops", "flag_frames",
+                           "library", "translator", "runtime_faults"}) {
     EXPECT_FALSE(LoadArea(area).empty()) << area;
   }
 }
@@ -106,5 +106,9 @@ INSTANTIATE_TEST_SUITE_P(TableLoops, Lua40Oracle, testing::ValuesIn(LoadArea("ta
 INSTANTIATE_TEST_SUITE_P(FlagFrames, Lua40Oracle, testing::ValuesIn(LoadArea("flag_frames")),
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(Library, Lua40Oracle, testing::ValuesIn(LoadArea("library")), CaseName);
+INSTANTIATE_TEST_SUITE_P(Translator, Lua40Oracle, testing::ValuesIn(LoadArea("translator")),
+                         CaseName);
+INSTANTIATE_TEST_SUITE_P(RuntimeFaults, Lua40Oracle, testing::ValuesIn(LoadArea("runtime_faults")),
+                         CaseName);
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "framework/log.h"
+#include "script/lua40/plan.h"
 #include "script/lua_compat.h"
 #include "script/lua_run.h"
 #include "script/lua_state.h"
@@ -491,14 +492,13 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     TagMethods, Lua40Scripts,
     testing::Values(
-        ScriptCase{
-            "IndexOfThePlainTables",
-            "Base = {hello = function() return 'base hello' end}\n"
-            "settagmethod(tag({}), 'index', function(t, k)\n"
-            "  if k ~= 'parent' and rawget(t, 'parent') then return t.parent[k] end\nend)\n"
-            "o = {parent = Base}\nprint(o.hello(), o.nothing, tag(o), tag({}))\n"
-            "p = {parent = Base}\nprint(p.hello())",
-            "base hello\tnil\t4\t4\nbase hello\n"},
+        ScriptCase{"IndexOfThePlainTables",
+                   "Base = {hello = function() return 'base hello' end}\n"
+                   "settagmethod(tag({}), 'index', function(t, k)\n"
+                   "  if k ~= 'parent' and rawget(t, 'parent') then return t.parent[k] end\nend)\n"
+                   "o = {parent = Base}\nprint(o.hello(), o.nothing, tag(o), tag({}))\n"
+                   "p = {parent = Base}\nprint(p.hello())",
+                   "base hello\tnil\t4\t4\nbase hello\n"},
         ScriptCase{"OperatorsGetTheEventName",
                    "V = newtag()\n"
                    "settagmethod(V, 'mul', function(a, b, e) return e end)\n"
@@ -632,13 +632,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "setglobal('v', 2)\nprint(v, tag(rawget(globals(), 'v')) == V)\n"
                    "w = 3\nprint(w)",
                    "read v\tread v\nwrite\tv\t1\nwrite\tv\t2\nread v\t1\n3\n"},
-        ScriptCase{"MethodsFollowTheGlobalsReplaced",
-                   "settagmethod(tag(nil), 'add', function(a, b) return x end)\n"
-                   "settagmethod(tag(1), 'function', function(n) return x end)\n"
-                   "x = 'old'\nt = {x = 'new', print = print, tostring = tostring, globals = globals}\n"
-                   "old = globals(t)\nn = 1\nprint(nothing + 1, n())\nglobals(old)\n"
-                   "print(nothing + 1, n)",
-                   "new\tnew\nold\tnil\n"},
+        ScriptCase{
+            "MethodsFollowTheGlobalsReplaced",
+            "settagmethod(tag(nil), 'add', function(a, b) return x end)\n"
+            "settagmethod(tag(1), 'function', function(n) return x end)\n"
+            "x = 'old'\nt = {x = 'new', print = print, tostring = tostring, globals = globals}\n"
+            "old = globals(t)\nn = 1\nprint(nothing + 1, n())\nglobals(old)\n"
+            "print(nothing + 1, n)",
+            "new\tnew\nold\tnil\n"},
         ScriptCase{"FilesCarryTheirTag",
                    "settagmethod(tag(_STDOUT), 'concat', function(a, b) return 'file ' .. b "
                    "end)\n"
@@ -1519,20 +1520,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "end\n"
                    "print(count(t, 1))",
                    "22\n"},
-        ScriptCase{"MidLoopByACallback",
-                   "T = newtag() t = settag({}, T)\nn = 0\n"
-                   "foreach({5, 6, 7}, function(k, v)\n"
-                   "  if k == 2 then settagmethod(%T, 'lt', function(x, y) return 1 end) end\n"
-                   "  if k >= 2 and %t < v then n = n + 1 end\n"
-                   "end)\n"
-                   "function sorted(a, b)\n"
-                   "  sort({3, 1, 2}, function(x, y) settagmethod(%T, 'lt', nil) return x < y end)\n"
-                   "  local r, i = 'n', 0\n"
-                   "  while i < 1 do i = i + 1 if a < b then r = 'y' end end\n"
-                   "  return r\n"
-                   "end\n"
-                   "print(n, call(sorted, {t, 1}, 'x'))",
-                   "E: attempt to compare table with number\n2\tnil\n"},
+        ScriptCase{
+            "MidLoopByACallback",
+            "T = newtag() t = settag({}, T)\nn = 0\n"
+            "foreach({5, 6, 7}, function(k, v)\n"
+            "  if k == 2 then settagmethod(%T, 'lt', function(x, y) return 1 end) end\n"
+            "  if k >= 2 and %t < v then n = n + 1 end\n"
+            "end)\n"
+            "function sorted(a, b)\n"
+            "  sort({3, 1, 2}, function(x, y) settagmethod(%T, 'lt', nil) return x < y end)\n"
+            "  local r, i = 'n', 0\n"
+            "  while i < 1 do i = i + 1 if a < b then r = 'y' end end\n"
+            "  return r\n"
+            "end\n"
+            "print(n, call(sorted, {t, 1}, 'x'))",
+            "E: attempt to compare table with number\n2\tnil\n"},
         ScriptCase{"MidLoopByAMethodOfAnotherEvent",
                    "T = newtag() t = settag({}, T)\nG = newtag() g = settag({}, G)\n"
                    "settagmethod(G, 'index', function(u, k)\n"
@@ -1690,12 +1692,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "if 2 < 1 then print('no') elseif get() > 0 then print('elseif') "
                    "else print('else') end",
                    "else\n"},
-        ScriptCase{"InAWhilesCondition",
-                   "T = newtag() t = settag({}, T)\nn = 0\n"
-                   "function get() n = n + 1 if n == 2 then\n"
-                   "  settagmethod(%T, 'lt', function(x, y) return nil end) return %t end return n end\n"
-                   "while get() <= 1 do print('round', n) end\nprint('after', n)",
-                   "round\t1\nround\t2\nafter\t3\n"},
+        ScriptCase{
+            "InAWhilesCondition",
+            "T = newtag() t = settag({}, T)\nn = 0\n"
+            "function get() n = n + 1 if n == 2 then\n"
+            "  settagmethod(%T, 'lt', function(x, y) return nil end) return %t end return n end\n"
+            "while get() <= 1 do print('round', n) end\nprint('after', n)",
+            "round\t1\nround\t2\nafter\t3\n"},
         ScriptCase{"InAReturnAndAnAssignment",
                    "T = newtag() t = settag({}, T)\nG = newtag() g = settag({}, G)\n"
                    "settagmethod(G, 'gettable', function(u, k)\n"
@@ -1703,24 +1706,25 @@ INSTANTIATE_TEST_SUITE_P(
                    "function f(o) return o.n >= 5, 'x' end\nprint(f(g))\n"
                    "v = g.n > 0\nw = 3 <= g.m\nprint(v, w)",
                    "1\tx\nnil\t1\n"},
-        ScriptCase{"InARepeatsCondition",
-                   "T = newtag() t = settag({}, T)\nr = 0\n"
-                   "function get() r = r + 1 if r == 3 then\n"
-                   "  settagmethod(%T, 'lt', function(x, y) return 1 end) return %t end return r end\n"
-                   "repeat print('r', r) until 5 < get()\n"
-                   "print(call(function() return {} < 1 end, {}, 'x'))",
-                   "r\t0\nr\t1\nr\t2\nE: attempt to compare table with number\nnil\n"}),
+        ScriptCase{
+            "InARepeatsCondition",
+            "T = newtag() t = settag({}, T)\nr = 0\n"
+            "function get() r = r + 1 if r == 3 then\n"
+            "  settagmethod(%T, 'lt', function(x, y) return 1 end) return %t end return r end\n"
+            "repeat print('r', r) until 5 < get()\n"
+            "print(call(function() return {} < 1 end, {}, 'x'))",
+            "r\t0\nr\t1\nr\t2\nE: attempt to compare table with number\nnil\n"}),
     CaseName);
 
 // A tag whose "lt" method `set` gives, which prints whether each operand is the tagged table,
 // and a table whose field reads print their key: "set" gives the method and answers the tagged
 // table, any other key 5.
-#define QZR_LT_SETUP                                                                      \
-  "T = newtag() t = settag({}, T)\n"                                                       \
-  "function lt(x, y) print(\"lt\", x == %t, y == %t) return 1 end\n"                       \
+#define QZR_LT_SETUP                                                                           \
+  "T = newtag() t = settag({}, T)\n"                                                           \
+  "function lt(x, y) print(\"lt\", x == %t, y == %t) return 1 end\n"                           \
   "function set() if not gettagmethod(%T, \"lt\") then settagmethod(%T, \"lt\", lt) end end\n" \
-  "G = newtag() g = settag({}, G)\n"                                                       \
-  "settagmethod(G, \"gettable\", function(u, k) print(\"get\", k)\n"                       \
+  "G = newtag() g = settag({}, G)\n"                                                           \
+  "settagmethod(G, \"gettable\", function(u, k) print(\"get\", k)\n"                           \
   "  if k == \"set\" then set() return %t end return 5 end)\n"
 
 // Orders in every position that reads its operands into hidden locals before the flag (a
@@ -1735,66 +1739,64 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ScriptCase{"LocalValueByAnAccessMethod",
                    QZR_LT_SETUP "local v = g.set < 1\n"
-                   "local w = g.x > 1\n"
-                   "print(v, w)",
+                                "local w = g.x > 1\n"
+                                "print(v, w)",
                    "get\tset\nlt\t1\tnil\nget\tx\n1\t1\n"},
         ScriptCase{"LocalValuesAfterACallThatSetsIt",
                    QZR_LT_SETUP "function f() print(\"f\") set() return 1 end\n"
-                   "local a, v, w = f(), g.x < 1, g.y >= t\n"
-                   "print(a, v, w)",
+                                "local a, v, w = f(), g.x < 1, g.y >= t\n"
+                                "print(a, v, w)",
                    "f\nget\tx\nget\ty\nlt\tnil\t1\n1\tnil\tnil\n"},
         ScriptCase{"CallArgumentsInOrder",
                    QZR_LT_SETUP "function f(x) print(\"f\", x) return x end\n"
-                   "function p(a, b, c) print(\"p\", a, b, c) end\n"
-                   "P = p\n"
-                   "P(f(1), g.x < 7, f(3))\n"
-                   "P(f(1), g.set <= 1, f(3))\n"
-                   "P(f(1), g.y > t, f(3))",
+                                "function p(a, b, c) print(\"p\", a, b, c) end\n"
+                                "P = p\n"
+                                "P(f(1), g.x < 7, f(3))\n"
+                                "P(f(1), g.set <= 1, f(3))\n"
+                                "P(f(1), g.y > t, f(3))",
                    "f\t1\nget\tx\nf\t3\np\t1\t1\t3\nf\t1\nget\tset\nlt\tnil\t1\nf\t3\n"
                    "p\t1\tnil\t3\nf\t1\nget\ty\nlt\t1\tnil\nf\t3\np\t1\t1\t3\n"},
         ScriptCase{"AfterAnd",
                    QZR_LT_SETUP "local a = 1\n"
-                   "local v = a and g.x < 1\n"
-                   "local w = g.set and g.y > t\n"
-                   "print(v, w)\n"
-                   "if nil and g.no < 1 then print(\"no\") end",
+                                "local v = a and g.x < 1\n"
+                                "local w = g.set and g.y > t\n"
+                                "print(v, w)\n"
+                                "if nil and g.no < 1 then print(\"no\") end",
                    "get\tx\nget\tset\nget\ty\nlt\t1\tnil\nnil\t1\n"},
         ScriptCase{"AfterOr",
                    QZR_LT_SETUP "function get(k) print(\"get\", k) set() return t end\n"
-                   "local v = nil or get(1) > 1\n"
-                   "local w = 1 or g.never < 1\n"
-                   "print(v, w)",
+                                "local v = nil or get(1) > 1\n"
+                                "local w = 1 or g.never < 1\n"
+                                "print(v, w)",
                    "get\t1\nlt\tnil\t1\n1\t1\n"},
         ScriptCase{"ReturnAndAssignmentValues",
                    QZR_LT_SETUP "function r() return g.x, g.set <= 3, g.y < t end\n"
-                   "print(r())\n"
-                   "x, y = g.a, g.b > t\n"
-                   "print(x, y)",
+                                "print(r())\n"
+                                "x, y = g.a, g.b > t\n"
+                                "print(x, y)",
                    "get\tx\nget\tset\nlt\tnil\t1\nget\ty\nlt\tnil\t1\n5\tnil\t1\nget\ta\n"
                    "get\tb\nlt\t1\tnil\n5\t1\n"},
         ScriptCase{"BetweenTwoIterations",
                    QZR_LT_SETUP "local i, vals = 0, {1, 2, t}\n"
-                   "while i < 3 do\n"
-                   "  i = i + 1\n"
-                   "  local v = g.x < vals[i]\n"
-                   "  print(i, v, i and g.y > vals[i])\n"
-                   "  if i == 2 then set() end\n"
-                   "end",
+                                "while i < 3 do\n"
+                                "  i = i + 1\n"
+                                "  local v = g.x < vals[i]\n"
+                                "  print(i, v, i and g.y > vals[i])\n"
+                                "  if i == 2 then set() end\n"
+                                "end",
                    "get\tx\nget\ty\n1\tnil\t1\nget\tx\nget\ty\n2\tnil\t1\nget\tx\n"
                    "lt\tnil\t1\nget\ty\nlt\t1\tnil\n3\t1\t1\n"},
         ScriptCase{"InALoopsConditionAfterAnd",
-                   QZR_LT_SETUP
-                   "function get(k) print(\"get\", k)\n"
-                   "  if k == 2 then set() return t end return 0 end\n"
-                   "local n = 0\n"
-                   "while n < 4 and get(n) < 3 do n = n + 1 end\n"
-                   "print(\"n\", n)",
+                   QZR_LT_SETUP "function get(k) print(\"get\", k)\n"
+                                "  if k == 2 then set() return t end return 0 end\n"
+                                "local n = 0\n"
+                                "while n < 4 and get(n) < 3 do n = n + 1 end\n"
+                                "print(\"n\", n)",
                    "get\t0\nget\t1\nget\t2\nlt\t1\tnil\nget\t3\nn\t4\n"},
         ScriptCase{"InAnIfsLaterParts",
-                   QZR_LT_SETUP
-                   "if g.x >= 0 and g.set > 1 and g.y <= t then print(\"in\")\n"
-                   "else print(\"out\") end\n"
-                   "if g.x >= 0 and g.set > 1 and g.y <= 5 then print(\"in\") end",
+                   QZR_LT_SETUP "if g.x >= 0 and g.set > 1 and g.y <= t then print(\"in\")\n"
+                                "else print(\"out\") end\n"
+                                "if g.x >= 0 and g.set > 1 and g.y <= 5 then print(\"in\") end",
                    "get\tx\nget\tset\nlt\tnil\t1\nget\ty\nlt\t1\tnil\nout\n"
                    "get\tx\nget\tset\nlt\tnil\t1\nget\ty\nin\n"},
         ScriptCase{"InALoopsLaterPart",
@@ -1805,17 +1807,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "get\t0\nget\t1\nget\t2\nlt\t1\tnil\nget\t3\nn\t3\n"},
         ScriptCase{"ClosuresOfEachForm",
                    QZR_LT_SETUP "N = 3\n"
-                   "local n = 3\n"
-                   "local f = function(a) return a < %n end\n"
-                   "k = {}\n"
-                   "k.f = function(a) return a > %n end\n"
-                   "function k.g(a) return %n <= a end\n"
-                   "k.h = function(a) return a >= %N end\n"
-                   "local fs = {f, k.f, k.g, k.h, function(a) return a >= %n end}\n"
-                   "N = 0\n"
-                   "print(f(1), k.f(1), k.g(1), k.h(1), fs[5](1))\n"
-                   "set()\n"
-                   "print(f(t), k.f(t), k.g(t), k.h(t), fs[5](t))",
+                                "local n = 3\n"
+                                "local f = function(a) return a < %n end\n"
+                                "k = {}\n"
+                                "k.f = function(a) return a > %n end\n"
+                                "function k.g(a) return %n <= a end\n"
+                                "k.h = function(a) return a >= %N end\n"
+                                "local fs = {f, k.f, k.g, k.h, function(a) return a >= %n end}\n"
+                                "N = 0\n"
+                                "print(f(1), k.f(1), k.g(1), k.h(1), fs[5](1))\n"
+                                "set()\n"
+                                "print(f(t), k.f(t), k.g(t), k.h(t), fs[5](t))",
                    "1\tnil\tnil\tnil\tnil\nlt\t1\tnil\nlt\tnil\t1\nlt\t1\tnil\n"
                    "lt\t1\tnil\nlt\t1\tnil\n1\t1\tnil\tnil\tnil\n"},
         ScriptCase{"ErrorsNameTheTypesAs40",
@@ -2048,9 +2050,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A tag whose "lt" method prints whether each operand is the tagged table, and `get(i)`, which
 // prints i and answers it, or at 1 gives the tag its method and answers the tagged table.
-#define QZR_GET_SETUP                                                                     \
-  "T = newtag() t = settag({}, T)\n"                                                       \
-  "function lt(x, y) print(\"lt\", x == %t, y == %t) return 1 end\n"                       \
+#define QZR_GET_SETUP                                                                          \
+  "T = newtag() t = settag({}, T)\n"                                                           \
+  "function lt(x, y) print(\"lt\", x == %t, y == %t) return 1 end\n"                           \
   "function set() if not gettagmethod(%T, \"lt\") then settagmethod(%T, \"lt\", lt) end end\n" \
   "function get(i) print(\"get\", i) if i == 1 then set() return t end return i end\n"
 
@@ -2064,41 +2066,44 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ScriptCase{"TheMainFunctionsOwn",
                    QZR_GET_SETUP "local i, n = 0, 0\n"
-                   "while i < 3 do if get(i) < 5 then n = n + 1 end i = i + 1 end\n"
-                   "print(n, get(1) >= 5)",
+                                 "while i < 3 do if get(i) < 5 then n = n + 1 end i = i + 1 end\n"
+                                 "print(n, get(1) >= 5)",
                    "get\t0\nget\t1\nlt\t1\tnil\nget\t2\nget\t1\nlt\t1\tnil\n3\tnil\n"},
         ScriptCase{"TheMainFunctionsOwnBesideAFunctionThatReadsIt",
                    QZR_GET_SETUP "function less(a, b) local k = get(a) return k < b end\n"
-                   "local i, n = 0, 0\n"
-                   "while i < 3 do if get(i) < 5 then n = n + 1 end i = i + 1 end\n"
-                   "print(n, less(1, 5))",
+                                 "local i, n = 0, 0\n"
+                                 "while i < 3 do if get(i) < 5 then n = n + 1 end i = i + 1 end\n"
+                                 "print(n, less(1, 5))",
                    "get\t0\nget\t1\nlt\t1\tnil\nget\t2\nget\t1\nlt\t1\tnil\n3\t1\n"},
         ScriptCase{"AWhileLoopsCopy",
                    QZR_GET_SETUP "function run() local i, n = 0, 0\n"
-                   "  while i < 3 do if get(i) < 5 then n = n + 1 end i = i + 1 end\n"
-                   "  return n end\n"
-                   "print(run())",
+                                 "  while i < 3 do if get(i) < 5 then n = n + 1 end i = i + 1 end\n"
+                                 "  return n end\n"
+                                 "print(run())",
                    "get\t0\nget\t1\nlt\t1\tnil\nget\t2\n3\n"},
         ScriptCase{"ARepeatLoopsCopy",
-                   QZR_GET_SETUP "function run() local i, n = 0, 0\n"
+                   QZR_GET_SETUP
+                   "function run() local i, n = 0, 0\n"
                    "  repeat if get(i) <= 5 then n = n + 1 end i = i + 1 until i >= 3\n"
                    "  return n end\n"
                    "print(run())",
                    "get\t0\nget\t1\nlt\tnil\t1\nget\t2\n2\n"},
         ScriptCase{"ANumericLoopsCopy",
                    QZR_GET_SETUP "function run() local n = 0\n"
-                   "  for i = 0, 2 do if get(i) > 5 then n = n + 1 end end\n"
-                   "  return n end\n"
-                   "print(run())",
+                                 "  for i = 0, 2 do if get(i) > 5 then n = n + 1 end end\n"
+                                 "  return n end\n"
+                                 "print(run())",
                    "get\t0\nget\t1\nlt\tnil\t1\nget\t2\n1\n"},
         ScriptCase{"ATableLoopsCopy",
-                   QZR_GET_SETUP "function run() local n = 0\n"
+                   QZR_GET_SETUP
+                   "function run() local n = 0\n"
                    "  for k, v in {0, 1, 2} do if 5 >= get(v) then n = n + 1 end end\n"
                    "  return n end\n"
                    "print(run())",
                    "get\t0\nget\t1\nlt\tnil\t1\nget\t2\n2\n"},
         ScriptCase{"AnInnerLoopAndTheOuterAfterIt",
-                   QZR_GET_SETUP "function run() local i, n = 0, 0\n"
+                   QZR_GET_SETUP
+                   "function run() local i, n = 0, 0\n"
                    "  while i < 2 do\n"
                    "    local j = 0\n"
                    "    while j < 2 do if get(i * 2 + j) < 5 then n = n + 1 end j = j + 1 end\n"
@@ -2111,18 +2116,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "lt\tnil\t1\n24\n"},
         ScriptCase{"AClosureMadeInTheLoop",
                    QZR_GET_SETUP "function run() local i, fs = 0, {}\n"
-                   "  while i < 2 do fs[i] = function(a) return a < 5 end\n"
-                   "    if get(i) < 5 then fs.n = i end i = i + 1 end\n"
-                   "  return fs[0](t), fs[1](2), fs.n end\n"
-                   "print(run())",
+                                 "  while i < 2 do fs[i] = function(a) return a < 5 end\n"
+                                 "    if get(i) < 5 then fs.n = i end i = i + 1 end\n"
+                                 "  return fs[0](t), fs[1](2), fs.n end\n"
+                                 "print(run())",
                    "get\t0\nget\t1\nlt\t1\tnil\nlt\t1\tnil\n1\t1\t1\n"},
         ScriptCase{"AFunctionMadeInTheLoopReadsItsOwn",
                    QZR_GET_SETUP "function run() local i, fs = 0, {}\n"
-                   "  while i < 2 do fs[i] = function(a) return get(a) < 5 end\n"
-                   "    if get(i + 5) < 9 then i = i + 1 end end\n"
-                   "  return fs end\n"
-                   "local fs = run()\n"
-                   "print(fs[0](1), fs[1](2))",
+                                 "  while i < 2 do fs[i] = function(a) return get(a) < 5 end\n"
+                                 "    if get(i + 5) < 9 then i = i + 1 end end\n"
+                                 "  return fs end\n"
+                                 "local fs = run()\n"
+                                 "print(fs[0](1), fs[1](2))",
                    "get\t5\nget\t6\nget\t1\nlt\t1\tnil\nget\t2\n1\t1\n"},
         ScriptCase{"SetByAChunkRunInside",
                    QZR_GET_SETUP
@@ -2132,13 +2137,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "while i < 3 do if get2(i) < 5 then n = n + 1 end i = i + 1 end\n"
                    "print(n)",
                    "get2\t0\nget2\t1\nlt\t1\tnil\nget2\t2\n3\n"},
-        ScriptCase{"SetAFrameFurtherDown",
-                   QZR_GET_SETUP "function deeper(i) return get(i) end\n"
-                   "function run(a) local i, n = 0, 0\n"
-                   "  while i < 3 do local v = deeper(i) if v < a then n = n + 1 end i = i + 1 end\n"
-                   "  return n end\n"
-                   "print(run(5))",
-                   "get\t0\nget\t1\nlt\t1\tnil\nget\t2\n3\n"}),
+        ScriptCase{
+            "SetAFrameFurtherDown",
+            QZR_GET_SETUP
+            "function deeper(i) return get(i) end\n"
+            "function run(a) local i, n = 0, 0\n"
+            "  while i < 3 do local v = deeper(i) if v < a then n = n + 1 end i = i + 1 end\n"
+            "  return n end\n"
+            "print(run(5))",
+            "get\t0\nget\t1\nlt\t1\tnil\nget\t2\n3\n"}),
     CaseName);
 #undef QZR_GET_SETUP
 
@@ -2772,10 +2779,10 @@ TEST(Lua40Translation, HeapIsASmallMultipleOfTheScript) {
     const char* tail;
   };
   constexpr double kMostPerByte = 40;
-  for (const Shape& shape : {Shape{"calls", "", "f()\n", ""}, Shape{"sum", "x = 1", "+1", "\n"},
-                             Shape{"names", "x = a", "+a", "\n"},
-                             Shape{"fields", "t = {", "a=1,", "}\n"},
-                             Shape{"items", "t = {", "f,", "}\n"}}) {
+  for (const Shape& shape :
+       {Shape{"calls", "", "f()\n", ""}, Shape{"sum", "x = 1", "+1", "\n"},
+        Shape{"names", "x = a", "+a", "\n"}, Shape{"fields", "t = {", "a=1,", "}\n"},
+        Shape{"items", "t = {", "f,", "}\n"}}) {
     double perByte[2] = {};
     for (int size = 0; size < 2; ++size) {
       std::string source = shape.head;
@@ -2814,18 +2821,14 @@ TEST(Lua40Translation, TheTreeMemoryOfOneTranslationServesTheNext) {
 // Comparisons go through the runtime only where an operand may be a table: the locals that
 // only ever hold numbers keep 5.1's own operators.
 TEST(Lua40Translation, ComparisonsOfNumbersStayOperators) {
-  const std::string numbers =
-      lua40::Translate(
-          "local i, n = 0, 10\nwhile i < n do i = i + 1 end\n"
-          "for j = 1, 3 do local k = -j * 2 if j >= i or k <= n * 2 then x = 1 end end")
-          .text;
-  for (const char* helper : {"_L40lt(", "_L40le(", "_L40gt(", "_L40ge("}) {
-    EXPECT_EQ(numbers.find(helper), std::string::npos) << helper << " in " << numbers;
-  }
-  const std::string anything =
-      lua40::Translate("function f(a, b) local c = b return a < 1, 2 > c end").text;
-  EXPECT_NE(anything.find("_L40lt( a"), std::string::npos) << anything;
-  EXPECT_NE(anything.find("_L40gt( 2"), std::string::npos) << anything;
+  EXPECT_EQ(lua40::CountForms("local i, n = 0, 10\nwhile i < n do i = i + 1 end\n"
+                              "for j = 1, 3 do local k = -j * 2 if j >= i or k <= n * 2 then x = 1 "
+                              "end end")
+                .ordersThatMayAsk,
+            0);
+  EXPECT_EQ(
+      lua40::CountForms("function f(a, b) local c = b return a < 1, 2 > c end").ordersThatMayAsk,
+      2);
 }
 
 // An order whose operand may run a script (a field, a call), the first of a condition, of a
@@ -2862,29 +2865,36 @@ TEST(Lua40Translation, OrdersOfFieldsAndCallsAskTheRuntimeOnlyOnceTheFlagIsUp) {
       {"local v = not (t.n < 1)", true},
       {"a:m(t.n < 1)", false},
       {"t.v = t.n < 1", false},
+      // The orders after the first on a value's spine of "and" and "or".
+      {"function f(a, b, c, d) return a >= b.x and c >= d.y end", true},
+      {"local v = t.x < 1 or t.y > 2 and t.z <= 3", true},
+      {"print(f() and t.x < 1 and t.y > 2)", true},
   };
   for (const auto& order : kOrders) {
-    const lua40::Translation translation =
-        lua40::Translate(order.source, lua40::ReturnCalls::kTailCalls);
-    ASSERT_TRUE(translation.ok) << order.source;
-    const std::string& text = translation.text;
-    bool asks = false;
-    for (const char* helper : {"_L40lt(", "_L40le(", "_L40gt(", "_L40ge("}) {
-      for (std::size_t at = text.find(helper); at != std::string::npos;
-           at = text.find(helper, at + 1)) {
-        asks = true;
-        // The chunk's flag, or inside a function's loop its copy.
-        const std::size_t flag = text.rfind("if _L40o then _L40h", at);
-        const std::size_t copy = text.rfind("if _L40x then _L40h", at);
-        const std::size_t guard = flag == std::string::npos ? copy
-                                  : copy == std::string::npos ? flag
-                                                              : std::max(flag, copy);
-        const bool guarded = guard != std::string::npos && text.find(" end", guard) > at;
-        EXPECT_EQ(guarded, order.guarded) << text;
-      }
-    }
-    EXPECT_TRUE(asks) << text;
+    const lua40::PlanCounts forms = lua40::CountForms(order.source, lua40::ReturnCalls::kTailCalls);
+    // Guarded: read from hidden locals, the flag (or inside a function's loop its copy) read
+    // after them; else asking the runtime at each order.
+    EXPECT_GT(forms.ordersHoisted + forms.ordersAsking, 0) << order.source;
+    EXPECT_EQ(forms.ordersHoisted > 0, order.guarded) << order.source;
+    EXPECT_EQ(forms.ordersAsking == 0, order.guarded) << order.source;
   }
+  // A few of a value's orders at most read hidden locals first, as 5.1 counts them among 200.
+  const lua40::PlanCounts many =
+      lua40::CountForms("v = t.x < 1 and t.y < 2 and t.z < 3 and t.w < 4 and t.v < 5");
+  EXPECT_EQ(many.ordersHoisted, 4);
+  EXPECT_EQ(many.ordersAsking, 1);
+  // In a function near 5.1's bound of locals, the orders after the first ask the runtime, where
+  // their hidden locals would take it past the bound: it loads as it did.
+  std::string crowded = "function f(a) local v1";
+  for (int i = 2; i < 195; ++i) crowded += ", v" + std::to_string(i);
+  crowded += " return a.x < 1 and a.y < 2 and a.z < 3 and a.w < 4 end";
+  const lua40::Translation translation = lua40::Translate(crowded);
+  ASSERT_TRUE(translation.ok);
+  lua_State* L = NewLuaState();
+  EXPECT_EQ(luaL_loadbuffer(L, translation.text.data(), translation.text.size(), "=t"), 0)
+      << lua_tostring(L, -1);
+  lua_close(L);
+  EXPECT_EQ(lua40::CountForms(crowded).ordersAsking, 3);
 }
 
 // A "while" loop is written twice, a plain copy first, where the loader maps lines back and each
@@ -2935,28 +2945,16 @@ TEST(Lua40Translation, LoopsOverTablesReadNoFlagAtTheirOrders) {
       {"for i = 1, 3 do if t[i] > 0 then print(i) end end", false},
       {"for i = f(), 3 do if t[i] > 0 then n = i end end", false},
   };
-  // The loop's plain copy, when it is written twice: the loop's line (the checking copies stand on
-  // lines of their own); a nested loop's is not its own.
-  const auto plainCopy = [](const std::string& text) {
-    const std::size_t begin = text.find("local n = 0\nif not _L40m");
-    return begin == std::string::npos ? std::string()
-                                      : text.substr(begin, text.find('\n', begin + 12) - begin);
-  };
   for (const auto& loop : kLoops) {
     const std::string source =
         std::string("function f(t, u, a, b) local n = 0\n") + loop.loop + "\nend";
-    const lua40::Translation translation = lua40::Translate(source, lua40::ReturnCalls::kTailCalls);
-    ASSERT_TRUE(translation.ok) << source;
-    const std::string plain = plainCopy(translation.text);
-    EXPECT_EQ(!plain.empty(), loop.twice) << translation.text;
-    EXPECT_EQ(plain.find("_L40o"), std::string::npos) << translation.text;
-    bool asks = false;
-    for (const char* helper : {"_L40lt(", "_L40le(", "_L40gt(", "_L40ge("}) {
-      asks = asks || plain.find(helper) != std::string::npos;
-    }
-    EXPECT_EQ(asks, loop.asks) << translation.text;
-    EXPECT_EQ(plain.find(" if _L40m then") != std::string::npos, loop.switches) << translation.text;
-    EXPECT_EQ(lua40::Translate(source).text.find("_L40m"), std::string::npos);
+    const lua40::PlanCounts forms = lua40::CountForms(source, lua40::ReturnCalls::kTailCalls);
+    EXPECT_EQ(forms.loopsOverTablesTwice, loop.twice ? 1 : 0) << source;
+    EXPECT_EQ(forms.loopsThatSwitch, loop.switches ? 1 : 0) << source;
+    EXPECT_EQ(forms.ordersAskingInPlainCopies > 0, loop.asks) << source;
+    EXPECT_EQ(forms.accessFlag, loop.twice) << source;
+    // Where lines are not mapped back, no loop is written twice, and no access flag is read.
+    EXPECT_FALSE(lua40::CountForms(source).accessFlag) << source;
   }
   // A chunk whose main function is near 5.1's bound of locals loads as it did: the access flag
   // would be one local too many.
@@ -2974,7 +2972,7 @@ TEST(Lua40Translation, LoopsOverTablesReadNoFlagAtTheirOrders) {
   chain += " + a end end\nend";
   const lua40::Translation translation = lua40::Translate(chain, lua40::ReturnCalls::kTailCalls);
   ASSERT_TRUE(translation.ok);
-  EXPECT_NE(plainCopy(translation.text).find(" if _L40m then"), std::string::npos);
+  EXPECT_EQ(lua40::CountForms(chain, lua40::ReturnCalls::kTailCalls).loopsThatSwitch, 1);
   EXPECT_EQ(luaL_loadbuffer(L, translation.text.data(), translation.text.size(), "=t"), 0)
       << lua_tostring(L, -1);
   lua_close(L);
@@ -3012,10 +3010,10 @@ TEST(Lua40Translation, ClosuresTakeTheirCopiesWithoutACallWhereAStatementMakesTh
       {"local n = 1 print(function(a) return a + %n + %x end)", true, true},
   };
   for (const auto& closure : kClosures) {
-    const std::string text =
-        lua40::Translate(closure.source, lua40::ReturnCalls::kTailCalls).text;
-    EXPECT_EQ(text.find("(function( _L40u") != std::string::npos, closure.call) << text;
-    EXPECT_EQ(text.find("_L40u") != std::string::npos, closure.copies) << text;
+    const lua40::PlanCounts forms =
+        lua40::CountForms(closure.source, lua40::ReturnCalls::kTailCalls);
+    EXPECT_EQ(forms.closuresByCall > 0, closure.call) << closure.source;
+    EXPECT_EQ(forms.closuresWithCopies > 0, closure.copies) << closure.source;
   }
 }
 
@@ -3034,7 +3032,7 @@ TEST(Lua40Translation, LongChainsAreNoNesting) {
   for (const std::string* source : {&sum, &fields, &logic, &loop}) {
     const lua40::Translation translation = lua40::Translate(*source);
     ASSERT_TRUE(translation.ok) << translation.error.message;
-    EXPECT_EQ(translation.text.find("_L40x") != std::string::npos, source == &loop);
+    EXPECT_EQ(lua40::CountForms(*source).loopsReadingFlagOnce, source == &loop ? 1 : 0);
     lua_State* L = NewLuaState();
     EXPECT_EQ(luaL_loadbuffer(L, translation.text.data(), translation.text.size(), "=t"), 0)
         << lua_tostring(L, -1);
@@ -3047,11 +3045,25 @@ TEST(Lua40Translation, LongChainsAreNoNesting) {
 // odd bounds included: a nan, infinities, an initial value that initial - step + step does not
 // give back, -0, texts.
 TEST_F(Lua40State, NumericLoopsCountAs40CountsThem) {
-  static const char* const kBounds[] = {
-      "1, 3",         "3, 1, -1",        "1, 0",          "1, 2, 0.5",       "'1', '2'",
-      "1, 3, 0",      "0.1, 1e20, 1e20", "-inf, 0, inf",  "1, nan",          "nan, 1",
-      "1, 3, nan",    "z, 1",            "inf, inf",      "1, -inf, -inf",   "2^53, 2^53 + 4",
-      "1, {}",        "nil, 2",          "1, 2, 'x'",     "1e300, 1e300, -1e300"};
+  static const char* const kBounds[] = {"1, 3",
+                                        "3, 1, -1",
+                                        "1, 0",
+                                        "1, 2, 0.5",
+                                        "'1', '2'",
+                                        "1, 3, 0",
+                                        "0.1, 1e20, 1e20",
+                                        "-inf, 0, inf",
+                                        "1, nan",
+                                        "nan, 1",
+                                        "1, 3, nan",
+                                        "z, 1",
+                                        "inf, inf",
+                                        "1, -inf, -inf",
+                                        "2^53, 2^53 + 4",
+                                        "1, {}",
+                                        "nil, 2",
+                                        "1, 2, 'x'",
+                                        "1e300, 1e300, -1e300"};
   ASSERT_EQ(Output("nan, inf, z = 0 / 0, 1 / 0, 0\nz = -z"), "");
   for (const char* bounds : kBounds) {
     const std::string head = std::string("n = 0\nfor i = ") + bounds + " do write(i, ' ') ";
@@ -3169,7 +3181,8 @@ TEST_F(Lua40State, EveryRuntimeHelperTakesAnyArgumentsFromAScript) {
       "s = ''\nR = s['lua40 runtime']\n"
       "args = {{}, {1}, {-1, 1e308, 0}, {'a', 'b', 'c', 'd'}, {{}, {}}, {print}, {R.table},\n"
       "        {R.watch}, {R}, {function() return 1 end}, {nil, 2}, {0/0, 1}, {R.forrange, 1, 2}}\n"
-      "function all() for name, helper in R do for i, a in args do call(helper, a, 'x') end end end\n";
+      "function all() for name, helper in R do for i, a in args do call(helper, a, 'x') end end "
+      "end\n";
   const int kTypes[] = {LUA_TNUMBER, LUA_TNIL, LUA_TBOOLEAN, LUA_TFUNCTION};
   const void* before[std::size(kTypes)];
   for (std::size_t i = 0; i < std::size(kTypes); ++i) before[i] = TypeMetatable(m_L, kTypes[i]);
@@ -3221,8 +3234,8 @@ TEST_F(Lua40State, OrdersOfParametersAnswerAsTheRuntime) {
     functions += std::string("tinsert(helped, function(a, b) ") + form.helped + " end)\n";
   }
   ASSERT_EQ(Output(functions), "");
-  static const char* const kPairs[] = {"1, 2", "2, 1",     "1, 1",        "nan, 1", "1, nan",
-                                       "'a', 'b'", "'b', 'a'", "1, 'a'", "t, u",   "t, 1",
+  static const char* const kPairs[] = {"1, 2",     "2, 1",     "1, 1",        "nan, 1", "1, nan",
+                                       "'a', 'b'", "'b', 'a'", "1, 'a'",      "t, u",   "t, 1",
                                        "{}, {}",   "nil, 1",   "print, print"};
   const auto compare = [&](const char* when) {
     for (std::size_t i = 1; i <= std::size(kForms); ++i) {
@@ -3260,22 +3273,16 @@ TEST_F(Lua40State, LoopsReadTheOrderFlagOnceOnlyWhereNoScriptRuns) {
       "function busy(a, b) local r, i = nil, 0\n"
       "  while i < 1 do settagmethod(T, 'lt', function() return 1 end)\n"
       "    if a < b then r = 'y' end i = i + 1 end\n  return r\nend\n";
-  static const struct {
-    lua40::ReturnCalls returns;
-    const char* once;  // where the quiet loop reads the flag
-    const char* read;  // what only a loop that reads it once has (in a chunk that is not
-                       // rewritten, both loops read a copy)
-  } kForms[] = {{lua40::ReturnCalls::kTailCalls, "if _L40o then while", "if ( a < b )"},
-                {lua40::ReturnCalls::kWrapped, "local _L40x = _L40o while", nullptr}};
-  for (const auto& form : kForms) {
-    const std::string text = lua40::Translate(kLoops, form.returns).text;
-    const std::size_t busy = text.find("busy =");
-    ASSERT_NE(busy, std::string::npos) << text;
-    EXPECT_LT(text.find(form.once), busy) << text;
-    if (form.read == nullptr) continue;
-    EXPECT_LT(text.find(form.read), busy) << text;
-    EXPECT_EQ(text.find(form.read, busy), std::string::npos) << text;
-  }
+  // As the loader translates it, the quiet loop is written twice and the busy one reads a copy
+  // of the flag; in a chunk that is not rewritten, the quiet one reads a copy once.
+  const lua40::PlanCounts rewritten = lua40::CountForms(kLoops, lua40::ReturnCalls::kTailCalls);
+  EXPECT_EQ(rewritten.loopsTwice, 1);
+  EXPECT_EQ(rewritten.loopsReadingFlagOnce, 0);
+  EXPECT_EQ(rewritten.loopsWithFlagCopy, 1);
+  const lua40::PlanCounts wrapped = lua40::CountForms(kLoops, lua40::ReturnCalls::kWrapped);
+  EXPECT_EQ(wrapped.loopsTwice, 0);
+  EXPECT_EQ(wrapped.loopsReadingFlagOnce, 1);
+  EXPECT_EQ(wrapped.loopsWithFlagCopy, 1);
   EXPECT_EQ(Output(std::string("T = newtag()\nt = settag({}, T)\n") + kLoops +
                    "print(quiet(1, 2), quiet(2, 1))\nprint(busy(t, 1))\nprint(quiet(t, 1))"),
             "3\t0\ny\n3\n");
@@ -3290,26 +3297,20 @@ TEST(Lua40Translation, ArithmeticChainsInALoopHoistTheFlagOnlyOverNumbers) {
     const char* chain;
     bool once;  // the loop reads the flag once
   } kChains[] = {
-      {"1 + 2 * 3 - 4 / n + 5", true},
-      {"-(-(1 + n) + 3) * 2 - 4", true},
-      {"((n + 1) + 2) + 3 + 4", true},
-      {"s + 1 + 2 + 3 + 4", false},
-      {"1 + 2 + 3 + 4 + s", false},
-      {"1 + 2 * s + 3 + 4", false},
-      {"-(-(s + 1) + 3) * 2 - 4", false},
-      {"((s + 1) + 2) + 3 + 4", false},
-      {"(1 ^ 2) + 3 + 4", false},
-      {"1 + 2 ^ 3 + 4", false},
+      {"1 + 2 * 3 - 4 / n + 5", true},    {"-(-(1 + n) + 3) * 2 - 4", true},
+      {"((n + 1) + 2) + 3 + 4", true},    {"s + 1 + 2 + 3 + 4", false},
+      {"1 + 2 + 3 + 4 + s", false},       {"1 + 2 * s + 3 + 4", false},
+      {"-(-(s + 1) + 3) * 2 - 4", false}, {"((s + 1) + 2) + 3 + 4", false},
+      {"(1 ^ 2) + 3 + 4", false},         {"1 + 2 ^ 3 + 4", false},
   };
   for (const auto& c : kChains) {
     // The call after the loop, so that the function is not written twice as a whole.
     const std::string source = std::string("function f(a, b) local n, m, s = 0, 0, '1' ") +
                                "while n < 3 do if a < b then m = " + c.chain +
                                " end n = n + 1 end return abs(m) end";
-    const lua40::Translation translation = lua40::Translate(source, lua40::ReturnCalls::kTailCalls);
-    ASSERT_TRUE(translation.ok) << source;
-    EXPECT_EQ(translation.text.find("if _L40o then while") != std::string::npos, c.once)
-        << translation.text;
+    ASSERT_TRUE(lua40::Translate(source, lua40::ReturnCalls::kTailCalls).ok) << source;
+    EXPECT_EQ(lua40::CountForms(source, lua40::ReturnCalls::kTailCalls).loopsTwice, c.once ? 1 : 0)
+        << source;
   }
 }
 
@@ -3333,13 +3334,9 @@ TEST(Lua40Translation, FlagsHaveAWatcherOnlyWhereAFunctionReadsThem) {
       {"function f() return function(a, b) return a < b end end", true, false},
   };
   for (const auto& chunk : kChunks) {
-    const lua40::Translation translation =
-        lua40::Translate(chunk.source, lua40::ReturnCalls::kTailCalls);
-    ASSERT_TRUE(translation.ok) << chunk.source;
-    const std::string& text = translation.text;
-    EXPECT_EQ(text.find("local _L40w =") != std::string::npos, chunk.orderWatcher) << text;
-    EXPECT_EQ(text.find("local _L40v =") != std::string::npos, chunk.tableWatcher) << text;
-    EXPECT_EQ(text.find("R.watch()") != std::string::npos, !chunk.orderWatcher) << text;
+    const lua40::PlanCounts forms = lua40::CountForms(chunk.source, lua40::ReturnCalls::kTailCalls);
+    EXPECT_EQ(forms.orderWatcher, chunk.orderWatcher) << chunk.source;
+    EXPECT_EQ(forms.tableWatcher, chunk.tableWatcher) << chunk.source;
   }
 }
 
@@ -3354,48 +3351,38 @@ TEST(Lua40Translation, AFunctionsLoopsReadACopyOfTheFlag) {
   static const struct {
     const char* source;
     int copies;
+    int reads;  // the orders that read a loop's copy: not a function's made in the loop
   } kLoops[] = {
-      {"function f(a) while g(a) < 3 do a = a + 1 end end", 1},
-      {"function f(a) repeat a = g(a) until a >= 3 end", 1},
-      {"function f(a) for i = 1, 3 do if g(i) < a then x = i end end end", 1},
-      {"function f(a) for k, v in a do if g(v) > 1 then x = k end end end", 1},
+      {"function f(a) while g(a) < 3 do a = a + 1 end end", 1, 1},
+      {"function f(a) repeat a = g(a) until a >= 3 end", 1, 1},
+      {"function f(a) for i = 1, 3 do if g(i) < a then x = i end end end", 1, 1},
+      {"function f(a) for k, v in a do if g(v) > 1 then x = k end end end", 1, 1},
       {"function f(a) while a < 3 do local i = 0 while g(i) < a do i = i + 1 end a = a + 1 end "
        "end",
-       1},
+       1, 2},
       {"function f(a) local i = 0 while i < 3 do i = i + 1 end while g(a) < 9 do a = a + 1 end "
        "end",
-       1},
-      {"function f(a) while a do g(a) a = nil end end", 0},
-      {"function f(a) local i = 0 while i < 3 do g(i) i = i + 1 end end", 0},
-      {"local a = 0 while g(a) < 3 do a = a + 1 end", 0},
-      {"function f(a) while g(a) < 3 do a = function(b) return b < 1 end end end", 1},
+       1, 1},
+      {"function f(a) while a do g(a) a = nil end end", 0, 0},
+      {"function f(a) local i = 0 while i < 3 do g(i) i = i + 1 end end", 0, 0},
+      {"local a = 0 while g(a) < 3 do a = a + 1 end", 0, 0},
+      {"function f(a) while g(a) < 3 do a = function(b) return b < 1 end end end", 1, 1},
   };
   for (const auto& c : kLoops) {
-    const lua40::Translation translation =
-        lua40::Translate(c.source, lua40::ReturnCalls::kTailCalls);
-    ASSERT_TRUE(translation.ok) << c.source;
-    const std::string& text = translation.text;
-    int copies = 0;
-    for (std::size_t at = text.find("local _L40x = _L40o"); at != std::string::npos;
-         at = text.find("local _L40x = _L40o", at + 1)) {
-      ++copies;
-    }
-    EXPECT_EQ(copies, c.copies) << text;
-    // A loop with a copy reads no upvalue at its orders; a function made in it reads its own.
-    const std::size_t copy = text.find("local _L40x");
-    if (copy != std::string::npos) {
-      const std::size_t inner = text.find("function( b )", copy);
-      EXPECT_EQ(text.substr(copy, inner - copy).find("if _L40o"), std::string::npos) << text;
-      if (inner != std::string::npos) {
-        EXPECT_EQ(text.find("_L40x", inner), std::string::npos) << text;
-      }
+    ASSERT_TRUE(lua40::Translate(c.source, lua40::ReturnCalls::kTailCalls).ok) << c.source;
+    const lua40::PlanCounts forms = lua40::CountForms(c.source, lua40::ReturnCalls::kTailCalls);
+    EXPECT_EQ(forms.loopsWithFlagCopy, c.copies) << c.source;
+    EXPECT_EQ(forms.ordersReadingCopy, c.reads) << c.source;
+    // A loop with a copy reads the flag at no order where it stands.
+    if (c.copies > 0) {
+      EXPECT_EQ(forms.ordersGuarded + forms.ordersHoisted, c.reads) << c.source;
     }
   }
   for (const auto& [source, copies] :
        {std::pair{locals + loop, true}, std::pair{locals + ", v180" + loop, false}}) {
-    const lua40::Translation translation = lua40::Translate(source, lua40::ReturnCalls::kTailCalls);
-    ASSERT_TRUE(translation.ok);
-    EXPECT_EQ(translation.text.find("_L40x") != std::string::npos, copies) << translation.text;
+    ASSERT_TRUE(lua40::Translate(source, lua40::ReturnCalls::kTailCalls).ok);
+    EXPECT_EQ(lua40::CountForms(source, lua40::ReturnCalls::kTailCalls).loopsWithFlagCopy,
+              copies ? 1 : 0);
   }
 }
 
@@ -3426,14 +3413,11 @@ TEST(Lua40Translation, OnlyFunctionsThatRunNoScriptAreWrittenTwice) {
   for (const auto& function : kFunctions) {
     const lua40::Translation translation = lua40::Translate(function.source, function.returns);
     ASSERT_TRUE(translation.ok) << function.source;
-    const std::string& text = translation.text;
-    const std::size_t plain = text.find("end or\nfunction(");
-    EXPECT_EQ(plain != std::string::npos, function.twice) << text;
-    EXPECT_EQ(text.find("do return end _L40q =") != std::string::npos, function.twice) << text;
-    if (plain != std::string::npos) {
-      EXPECT_EQ(text.find("_L40o", plain + 1), std::string::npos) << text;
-      EXPECT_FALSE(translation.lines.empty()) << text;
-    }
+    EXPECT_EQ(lua40::CountForms(function.source, function.returns).functionsTwice,
+              function.twice ? 1 : 0)
+        << function.source;
+    // The copies after the first stand on lines of their own, which the loader maps back.
+    EXPECT_EQ(!translation.lines.empty(), function.twice) << function.source;
   }
 }
 
@@ -3690,19 +3674,46 @@ TEST_F(Lua40State, TheTableTagsFirstMethodLeavesTheEnginesTablesAlone) {
 // table helper and plain, and the chunk's flag chooses; any other calls the helper, whose flag
 // could change while it is built and whose second copy would stand on lines not its own.
 TEST(Lua40Translation, OnlyQuietConstructorsOnOneLineSkipTheHelper) {
-  const std::string text =
-      lua40::Translate(
-          "local a = 1\nt = {a, -2, 'b'; x = a, [3] = {nil}}\nu = {g}\nv = {f()}\nw = {a,\n  2}")
-          .text;
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  ASSERT_EQ(lines.size(), 6u) << text;
-  EXPECT_NE(lines[1].find("_L40y and _L40t({"), std::string::npos) << text;
-  EXPECT_NE(lines[1].find("or { a"), std::string::npos) << text;
-  for (const std::size_t line : {2, 3, 4}) {
-    EXPECT_EQ(lines[line].find("_L40y and"), std::string::npos) << text;
-    EXPECT_NE(lines[line].find("_L40t({"), std::string::npos) << text;
+  static const struct {
+    const char* source;
+    int twice;
+  } kTables[] = {
+      {"local a = 1\nt = {a, -2, 'b'; x = a, [3] = {nil}}", 1},
+      {"local a = 1\nt = {a, {a}} u = {a}", 2},
+      {"u = {g}", 0},
+      {"v = {f()}", 0},
+      {"local a = 1\nw = {a,\n  2}", 0},
+      {"local a = 1\nw = {f(), {a}}", 1},
+  };
+  for (const auto& c : kTables) {
+    EXPECT_EQ(lua40::CountForms(c.source).tablesTwice, c.twice) << c.source;
+  }
+}
+
+// A constructor that may name a key twice where 4.0 keeps another value than 5.1 (two records
+// that may share a key, a record after the list that may name one of its indices) sets its keys
+// through a function of its own; any other stays a constructor, which costs no call.
+TEST(Lua40Translation, OnlyConstructorsThatMayNameAKeyTwiceSetTheirKeysThroughAFunction) {
+  static const struct {
+    const char* source;
+    int throughAFunction;
+  } kTables[] = {
+      {"t = {x = 1, x = 2}", 1},
+      {"t = {'a'; [1] = 'b'}", 1},
+      {"t = {'a', 'b'; [2.0] = 'c'}", 1},
+      {"local a, b = 1, 2 t = {[a] = 1, [b] = 2}", 1},
+      {"local n = 1 t = {'a'; [n] = 'b'}", 1},
+      {"t = {x = 1, ['x'] = 2}", 1},
+      {"t = {x = 1, y = 2, [3] = 4}", 0},
+      {"t = {1, 2; n = 2, [3] = 3}", 0},
+      {"local k = 1 t = {[k] = 1}", 0},
+      {"local k = 1 t = {[k] = 1, [2] = 2; 'a', 'b'}", 1},
+      {"local k = 1 t = {[k] = 1; 'a', 'b'}", 0},
+      {"t = {[1] = 'a'; 'b'}", 0},
+      {"t = {i; x = i}", 0},
+  };
+  for (const auto& c : kTables) {
+    EXPECT_EQ(lua40::CountForms(c.source).tablesSetAs40, c.throughAFunction) << c.source;
   }
 }
 

@@ -255,6 +255,40 @@ TEST_F(TextFontTest, JustificationRendererWidths) {
   EXPECT_EQ(m_DC.m_Draws[0].options, platform::ETO_RTLREADING);
 }
 
+// A range of no bytes (a run of a strip-blank script left without its blanks) still measures the
+// font's height; a count of 0 measures nothing.
+TEST_F(TextFontTest, EveryRendererMeasuresNoBytesAsTheFontsHeight) {
+  struct Case {
+    std::uint32_t charSet;
+    const std::type_info& renderer;
+  };
+  const Case cases[] = {
+      {0, typeid(CAbcTextRenderer)},
+      {222, typeid(CPlacementTextRenderer)},
+      {177, typeid(CJustifyTextRenderer)},  // outside the NT family
+  };
+  SetTextPlatformNT(false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.charSet);
+    FakeFont font(c.charSet);
+    CTextFont record;
+    record.Select(&m_DC, &font);
+    CTextRenderer* renderer = record.m_Renderer.get();
+    ASSERT_EQ(typeid(*renderer), c.renderer);
+    const char text[] = "ab";
+    for (const std::int32_t count : {-1, 1}) {
+      platform::TextSize size{7, 7};
+      renderer->Measure(&m_DC, text, 0, &size, 5, 0, count);
+      EXPECT_EQ(size.cx, 0) << count;
+      EXPECT_EQ(size.cy, 13) << count;
+    }
+    platform::TextSize untouched{7, 7};
+    renderer->Measure(&m_DC, text, 0, &untouched, 0, 0, 0);
+    EXPECT_EQ(untouched.cx, 7);
+    EXPECT_EQ(untouched.cy, 7);
+  }
+}
+
 TEST(TextFontRecord, LineEndsByMode) {
   struct Case {
     std::int32_t mode;

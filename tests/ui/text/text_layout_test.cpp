@@ -212,6 +212,9 @@ TEST_F(TextLayoutTest, VerticalPlacement) {
       {"spread over three lines", 3, 100, "a\nb\nc", 49, {0, 18, 36}},
       {"spread with one line", 3, 100, "a", 49, {0}},
       {"spread with a remainder", 3, 100, "a\nb\nc", 50, {0, 19, 37}},
+      // 11 pixels short: gaps of -3 and a remainder of -2 handed out one pixel a line towards 0,
+      // so the last line ends on the box's bottom.
+      {"spread taller than the box", 3, 100, "a\nb\nc\nd", 41, {0, 9, 18, 28}},
       // 13 x 1.5 is 19; the pixel lost to rounding goes to the first line.
       {"spacing 150", 0, 150, "a\nb\nc", 200, {0, 20, 39}},
   };
@@ -306,6 +309,27 @@ TEST_F(TextLayoutTest, ARangeOverAWrappedLineGivesOneRectanglePerLine) {
   EXPECT_EQ(regions.GetFirst(), nullptr);
 }
 
+// The rectangles of a layout stay until the next layout with the regions or until they are
+// cleared: a range registered meanwhile keeps them, and each still names its own range.
+TEST_F(TextLayoutTest, AddingARangeKeepsTheLastLayoutsRectangles) {
+  const std::string text = "aaa bbb " + std::string(64, 'c');
+  CTextRegions regions;
+  ASSERT_TRUE(regions.AddRange(text.c_str(), 3, 1));
+  ASSERT_TRUE(regions.AddRange(text.c_str() + 4, 3, 2));
+  Lay(text.c_str(), 1000, 200, &regions);
+  for (std::int32_t k = 0; k < 32; ++k) {
+    ASSERT_TRUE(regions.AddRange(text.c_str() + 8 + 2 * k, 1, 3 + k));
+  }
+  std::vector<std::pair<std::int32_t, Rect>> seen;
+  for (const TextRegionRect* r = regions.GetFirst(); r != nullptr; r = regions.GetNext()) {
+    seen.push_back({r->m_Range->m_Value, r->m_Rect});
+  }
+  EXPECT_EQ(seen, (std::vector<std::pair<std::int32_t, Rect>>{{1, {0, 0, 30, 13}},
+                                                              {2, {40, 0, 70, 13}}}));
+  regions.ClearResults();
+  EXPECT_EQ(regions.GetFirst(), nullptr);
+}
+
 TEST_F(TextLayoutTest, RangesThatTouchOrOverlapAreRefused) {
   const char* text = "abcdefghij";
   CTextRegions regions;
@@ -340,6 +364,15 @@ TEST_F(TextLayoutTest, StripBlankScriptsLeaveBlanksOut) {
   const std::vector<Rect> rects = Lay("ab cd", 100);
   EXPECT_EQ(Drawn(), (Texts{"abcd"}));
   EXPECT_EQ(rects, (std::vector<Rect>{{0, 0, 40, 13}}));
+}
+
+// A line of a strip-blank script made only of blanks is measured without them, over no bytes,
+// and still takes the font's height: the next line goes below it.
+TEST_F(TextLayoutTest, ABlankLineOfAStripBlankScriptKeepsTheFontsHeight) {
+  Select(platform::THAI_CHARSET);
+  const std::vector<Rect> rects = Lay("ab\n   \ncd", 100);
+  EXPECT_EQ(Drawn(), (Texts{"ab", "", "cd"}));
+  EXPECT_EQ(rects, (std::vector<Rect>{{0, 0, 20, 13}, {0, 13, 0, 26}, {0, 26, 20, 39}}));
 }
 
 TEST_F(TextLayoutTest, JapaneseLinesBreakByTheirRule) {

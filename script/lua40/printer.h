@@ -1,0 +1,203 @@
+#pragma once
+// The last pass: writes the chunk as Lua 5.1 source in the forms the plan (plan.h) chose, every
+// token on the line it had. What it keeps as it writes is where it stands: the copy a node is
+// written in (the plan's Context), the order whose operands hidden locals hold, the values read
+// into hidden locals first. printer.cpp writes the chunk's head, functions and constructors;
+// print_expr.cpp expressions and orders; print_stat.cpp statements and loops.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "script/lua40/plan.h"
+#include "script/lua40/syntax.h"
+#include "script/lua40/translate.h"
+
+namespace lua40 {
+
+// kTruth: a loop's condition, which holds more often than it fails; kBranch: an "if" clause's,
+// which fails more often than it holds.
+enum class Ctx { kValue, kTruth, kBranch };
+
+class Printer {
+ public:
+  Printer(const Chunk& chunk, const Plan& plan, ReturnCalls returns,
+          std::vector<LineShift>* shifts);
+  std::string Run();
+
+ private:
+  // --- printer.cpp: output ----------------------------------------------------------------------
+  void DeclareOrderFlags();
+  void DeclareTableFlag();
+  struct FlagWatch {
+    const char* name;
+    const char* watch;
+  };
+  void DeclareFlags(const FlagWatch* flags, std::size_t count, const char* watcher, bool watched);
+  void RuntimeLocal(std::string_view local, std::string_view helper);
+  // The output's steps, in every writer's way: inline.
+  void At(int line) {
+    line += m_Shift;
+    while (m_Line < line) {
+      m_Out += '\n';
+      ++m_Line;
+    }
+  }
+  void Space() {
+    if (!m_Out.empty() && m_Out.back() != '\n') m_Out += ' ';
+  }
+  void Word(std::string_view text) {
+    Space();
+    m_Out += text;
+  }
+  void Put(int line, std::string_view text) {
+    At(line);
+    Word(text);
+  }
+  void Hidden(std::string_view suffix) {
+    Space();
+    m_Out += m_Prefix;
+    m_Out += suffix;
+  }
+  void HiddenNumber(char kind, std::uint32_t index);
+  void LocalName(int line, std::string_view name);
+  void GlobalName(int line, std::string_view name);
+  void FieldName(int line, std::string_view name);
+  void QuotedString(std::string_view value);
+  void SecondCopyAt(int line);
+  std::string_view Name(Text text) const { return m_Chunk.Source(text); }
+
+  // --- printer.cpp: constructors and functions ------------------------------------------------
+  void Table(const Expr* e);
+  void TaggedTable(const Expr* e, bool watcher);
+  void TableItems(const Expr* e);
+  void TableSetAs40(const Expr* e);
+  void FunctionBody(const Function* f);
+  void MakerHead(const Function* f);
+  void CopyNames(const Function* f);
+  void MakerTail(const Function* f);
+  void UpvalueValues(const Function* f);
+  void Definition(const Function* f, bool ownBlock);
+  void FunctionTwice(const Function* f);
+
+  // --- print_expr.cpp ---------------------------------------------------------------------------
+  void Emit(const Expr* e, Ctx ctx);
+  void List(Span<Expr*> list);
+  static int Kind(const Expr* e, Ctx ctx);
+  void Operand(const Expr* e, Ctx ctx, BinaryOp op, bool left);
+  void UnaryOperand(const Expr* e, Ctx ctx);
+  void Concat(const Expr* e);
+  void Literal(const Expr* e);
+  void Binary(const Expr* e, Ctx ctx);
+  bool Order(const Expr* e, Ctx ctx);
+  void RightOperand(const Expr* e, Ctx operands);
+  bool LoadsAsImmediate(const Expr* e) const;
+  void NotLess(const Expr* e, Ctx ctx);
+  void PlainOrder(const Expr* e);
+  void NamingOrder(const Expr* e);
+  void OrderOperand(const Expr* e, const Expr* operand);
+  void OrderCall(const Expr* e, bool watcher = false);
+  const char* Flag() const;
+  bool Chained(const Expr* e, BinaryOp op) const;
+  bool IsReplaced(const Expr* e) const { return Replacement(e) != nullptr; }
+  const std::string* Replacement(const Expr* e) const;
+  void RunTimeNumber(const Expr* e);
+  void TrueExit(const Expr* e);
+  void FalseExit(const Expr* e);
+  bool IsSuffix(const Expr* e) const;
+  void SpineRoom(std::size_t length);
+  void Suffixes(const Expr* e);
+  void Suffix(const Expr* suffix);
+  void NilKey(const Expr* table);
+  void Arguments(const Expr* call);
+
+  // --- print_stat.cpp ---------------------------------------------------------------------------
+  void Block(const lua40::Block& block);
+  void Statement(const Stat* s);
+  void AsWritten(const Stat* s);
+  void AsItIs(const Stat* s);
+  void FlagCopyLoop(const Stat* s, bool& copy);
+  void LoopTwice(const Stat* s);
+  void TableLoopTwice(const Stat* s, const LoopPlan& loop);
+  void CheckingCopy(const Stat* s);
+  void LoopBody(const Stat* s);
+  void TableName(const Expr* e);
+  bool ReadFirst(const Stat* s);
+  void CopiesRead(const Stat* s, const StatPlan& plan);
+  void LeadWhile(const Stat* s);
+  void LeadRepeat(const Stat* s);
+  void HoistedValues(const Stat* s, const StatPlan& plan);
+  bool KeptInPlace(const Expr* e) const;
+  void HoistedOperands(const Expr* e, std::uint32_t base, bool declared = false);
+  void OperandLocals(const Expr* e, std::uint32_t base);
+  void HoistLead(const Lead& lead);
+  void HoistLogical(const Lead& lead, std::uint32_t index);
+  void DropLead(const Lead& lead);
+  void Names(Span<lua40::Name> names);
+  void If(const Stat* s);
+  void ReturnComparison(const Stat* s);
+  void NumericFor(const Stat* s);
+  bool ConstantRange(Span<Expr*> values) const;
+  void TableFor(const Stat* s);
+  void TableLoopNames(const Stat* s);
+  void TableOf(const Stat* s, const char* helper);
+
+  // The exits, and the operators outside the loop of one priority, nest as the expression does;
+  // a chain too deep for the stack is refused as the parser refuses one.
+  struct Depth {
+    Depth(int& depth, int line, std::string_view token);
+    ~Depth() { --m_Depth; }
+    int& m_Depth;
+  };
+  static constexpr int kMaxDepth = 180;  // the parser's bound
+
+  // The copy a part is written in, for as long as it lives.
+  class InCopy {
+   public:
+    InCopy(Printer& printer, const Context& context)
+        : m_Printer(printer), m_Saved(printer.m_Context) {
+      printer.m_Context = context;
+    }
+    ~InCopy() { m_Printer.m_Context = m_Saved; }
+    InCopy(const InCopy&) = delete;
+    InCopy& operator=(const InCopy&) = delete;
+
+   private:
+    Printer& m_Printer;
+    const Context m_Saved;
+  };
+
+  const Chunk& m_Chunk;
+  const Plan& m_Plan;
+  const std::string m_Prefix;
+  const bool m_Wrap;  // "return f()" through the runtime's results
+  std::string m_Out;
+  std::vector<LineShift>* const m_Shifts;
+  int m_Line = 1;                    // the translation's
+  int m_Shift = 0;                   // the translation's line less the script's
+  std::vector<const Expr*> m_Spine;  // chains being written, innermost last
+  int m_ExitDepth = 0;
+  int m_BinaryDepth = 0;
+  Context m_Context;
+  const Stat* m_SwitchLoop = nullptr;  // a loop over tables' plain copy that asks the access flag
+  // The orders whose operands hidden locals hold (h<base>, h<base + 1>), and whether each names
+  // its operands' types in 4.0's order, the innermost last.
+  struct Hoisted {
+    const Expr* order;
+    std::uint32_t base;
+    bool naming;
+  };
+  std::vector<Hoisted> m_Hoisted;
+  const Hoisted* HoistedOf(const Expr* order) const;
+  const Stat* m_HoistedStatement = nullptr;  // written as it is once its reads are read
+  const Function* m_CopiesRead = nullptr;    // whose copies hidden locals hold
+  // Expressions already read into hidden locals, by those names.
+  std::vector<std::pair<const Expr*, std::string>> m_Replaced;
+  // How constructors are written: as the table flag chooses, or inside one of the two copies
+  // that it chooses between.
+  enum class TableForm { kFlagged, kTagged, kPlain };
+  TableForm m_Tables = TableForm::kFlagged;
+};
+
+}  // namespace lua40
