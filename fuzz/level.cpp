@@ -96,8 +96,6 @@ void ReadAsPayload(fuzz::CGameFolder& folder, std::uint8_t pick, std::string_vie
       ITEM read;
       CItem::Create(reader, &read);
       exact = !reader.Cut() && !reader.Lost() && reader.Position() == alone.size();
-      if (read.m_LoadedRecord != nullptr)
-        CItem::Destroyer(read.m_TypeName.c_str(), read.m_LoadedRecord, nullptr);
     }
     files.Close(handle);
   }
@@ -116,7 +114,9 @@ void ReadAsPayload(fuzz::CGameFolder& folder, std::uint8_t pick, std::string_vie
     __builtin_trap();
   }
   const ItemRecord& after = *scene->Records().back();
-  const auto* view = static_cast<const CViewItem::LoadedRecord*>(after.m_LoadedRecord);
+  const auto* view = after.m_LoadedRecord != nullptr
+                         ? after.m_LoadedRecord->Get<CViewItem::LoadedRecord>()
+                         : nullptr;
   if (after.m_Name != "after" || after.m_TypeName != "CViewItem" || view == nullptr ||
       view->m_Name != "after") {
     __builtin_trap();
