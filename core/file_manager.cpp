@@ -103,13 +103,7 @@ struct CFileManager::HandleRecord {
   // folder, a FIFO or a link of the name is passed over as a name that holds nothing, and never
   // waited on.
   bool OpenLoose(const std::filesystem::path& path, const char* mode) {
-    if (mode[0] == 'r' && std::strchr(mode, '+') == nullptr) {
-      m_Descriptor = platform::OpenRegular(path, O_RDONLY);
-      if (m_Descriptor >= 0 && AskSize()) return true;
-      if (m_Descriptor >= 0) ::close(m_Descriptor);
-      m_Descriptor = -1;
-      return false;
-    }
+    if (Reading(mode)) return OpenReading(path);
     if (mode[0] != 'w') {
       m_File = platform::OpenRegularFile(path, mode);
       return m_File != nullptr;
@@ -122,6 +116,17 @@ struct CFileManager::HandleRecord {
     m_File = written->File();
     m_Written = std::move(written);
     return true;
+  }
+  // A loose file for reading alone, at its real path.
+  bool OpenReading(const std::filesystem::path& real) {
+    m_Descriptor = platform::OpenRegular(real, O_RDONLY);
+    if (m_Descriptor >= 0 && AskSize()) return true;
+    if (m_Descriptor >= 0) ::close(m_Descriptor);
+    m_Descriptor = -1;
+    return false;
+  }
+  static bool Reading(const char* mode) {
+    return mode[0] == 'r' && std::strchr(mode, '+') == nullptr;
   }
   bool OpenEntry(const std::shared_ptr<CBigFile>& archive, const std::string& entryName) {
     int handle = 0;
@@ -504,14 +509,25 @@ bool CFileManager::Open(std::uint32_t& handle, const char* name, const char* mod
   handle = TakeHandle();
   // Registered only once something opened: a failed open leaves no record behind.
   auto record = std::make_shared<HandleRecord>();
-  auto loose = [&](const std::filesystem::path& path) { return record->OpenLoose(path, mode); };
+  const bool reading = HandleRecord::Reading(mode);
+  auto loose = [&](const std::filesystem::path& path) {
+    if (!record->OpenLoose(path, mode)) return false;
+    if (reading && m_FoundNames != nullptr) m_FoundNames->insert_or_assign(name, path.string());
+    return true;
+  };
   auto entry = [&](const std::shared_ptr<CBigFile>& archive, const std::string& entryName) {
     return record->OpenEntry(archive, entryName);
   };
-  bool opened;
+  bool opened = false;
   {
     std::lock_guard lock(m_Locks->m_Table);
-    opened = m_DevMode ? SearchFolders(m_Root, name, loose) : Locate(name, true, loose, entry);
+    if (reading && m_FoundNames != nullptr) {
+      const auto found = m_FoundNames->find(name);
+      opened = found != m_FoundNames->end() && record->OpenReading(found->second);
+    }
+    if (!opened) {
+      opened = m_DevMode ? SearchFolders(m_Root, name, loose) : Locate(name, true, loose, entry);
+    }
   }
   if (!opened) return false;
   record->m_Name = name;
@@ -641,6 +657,18 @@ std::unique_ptr<std::istream> CFileManager::OpenStream(const char* name, std::io
   return stream;
 }
 
+CFileManager::CFoundNames::CFoundNames(CFileManager& files) : m_Files(files) {
+  std::lock_guard lock(m_Files.m_Locks->m_Table);
+  m_Outermost = m_Files.m_FoundNames == nullptr;
+  if (m_Outermost) m_Files.m_FoundNames = std::make_unique<std::map<std::string, std::string>>();
+}
+
+CFileManager::CFoundNames::~CFoundNames() {
+  if (!m_Outermost) return;
+  std::lock_guard lock(m_Files.m_Locks->m_Table);
+  m_Files.m_FoundNames.reset();
+}
+
 void CFileManager::Reset() {
   std::map<std::uint32_t, RecordPtr> records;
   {
@@ -651,6 +679,7 @@ void CFileManager::Reset() {
   records.clear();  // closes every file and archive entry
   std::lock_guard lock(m_Locks->m_Table);
   for (std::string& folder : m_DiscFolders) folder.clear();
+  if (m_FoundNames != nullptr) m_FoundNames->clear();
   m_Files.clear();
   m_DescriptionProblems.clear();
   for (ArchiveTable& table : m_Archives) table.clear();

@@ -146,6 +146,22 @@ class CFileManager {
   // data folder stay.
   void Reset();
 
+  // While one lives, a name that a reading open ("r", "rb") found as a loose file opens again
+  // where it was found, without the folders' search: for a span in which no data file appears or
+  // goes, a level's load, whose scenes may each name one script. A name no longer there is
+  // searched for again. The outermost of nested ones keeps the names; Reset forgets them.
+  class CFoundNames {
+   public:
+    explicit CFoundNames(CFileManager& files);
+    ~CFoundNames();
+    CFoundNames(const CFoundNames&) = delete;
+    CFoundNames& operator=(const CFoundNames&) = delete;
+
+   private:
+    CFileManager& m_Files;
+    bool m_Outermost;
+  };
+
  private:
   struct HandleRecord;
   using RecordPtr = std::shared_ptr<HandleRecord>;
@@ -185,6 +201,8 @@ class CFileManager {
   std::shared_ptr<CBigFile> m_PatchArchive;
   std::array<std::string, kDiscCount> m_DiscFolders;
   bool m_DevMode = false;
+  // While a CFoundNames lives: each name's real path, as a reading open found it.
+  std::unique_ptr<std::map<std::string, std::string>> m_FoundNames;
   std::int32_t m_DataSet = kDataSetMed;
   std::int32_t m_Language = 0;
 

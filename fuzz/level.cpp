@@ -7,7 +7,8 @@
 // payload whole, the item kept or left out, or it is refused, and a record read out of the
 // payload's bytes, or a level that loads without what follows, is a finding. Where it reads past
 // the payload or stops short of it, what follows is read from other bytes, said in a line: the
-// bounds alone hold.
+// bounds alone hold. The game folder holds a frame database, "db\A.db", that decors may name
+// (by any case of its name): its frames and cameras are one copy, however many name it.
 #include "world/level.h"
 
 #include <cstdint>
@@ -20,6 +21,8 @@
 #include "core/level_file_reader.h"
 #include "fuzz/support/game_folder.h"
 #include "fuzz/support/limits.h"
+#include "render3d/renderer.h"
+#include "tools/db_writer.h"
 #include "tools/level_writer.h"
 #include "ui/item.h"
 #include "world/decor.h"
@@ -33,13 +36,35 @@
 
 // The bounds, in bytes a byte of input and a floor. One allocation: a string, a few times its
 // bytes. The heap held at once: what the level's costliest record holds for its bytes (a decor of
-// a two-byte name and nothing in it, world/level.h), and a floor for what every read costs; the
-// inputs run to 1 MiB, so that a record a byte costlier than the bound passes the floor, and the
-// seeds of the costliest records come within a tenth of the bound.
+// a two-byte name naming a database, world/level.h), and a floor for what every read costs and
+// for the one copy of the folder's database; the inputs run to 1 MiB, so that a record a byte
+// costlier than the bound passes the floor, and the seeds of the costliest records come within a
+// tenth of the bound.
 QZR_FUZZ_LIMITS(.maxLength = 1 << 20, .largest = {16, 1 << 20},
                 .live = {kLevelHeapPerFileByte, 1 << 18})
 
 namespace {
+
+// A database of frames and cameras, in the folder once; an input's own files forget it.
+void PutDatabase(fuzz::CGameFolder& folder) {
+  static const bool written = [&] {
+    DbFile db;
+    for (int i = 0; i < 64; ++i) {
+      FrameDbFrame frame;
+      frame.Name = "warp" + std::to_string(100 + i);
+      db.frames.emplace_back("k" + std::to_string(100 + i), DbFrameRecord(frame, 11));
+    }
+    FrameDbCamera camera;
+    camera.Name = "Warp_1";
+    db.cameras = DbManyEntries(16, DbCameraRecord(camera));
+    const std::string bytes = BuildDb(db);
+    folder.Put("db\\A.db", reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    CCoreTestPeer::Renderer(*CCore::GetInstance()) = std::make_unique<C3DRenderer>();
+    return true;
+  }();
+  (void)written;
+  CCore::GetInstance()->Files().AddFile("db\\A.db", CFileManager::kLooseLocation, 0);
+}
 
 // The payload in a scene between nothing and a view item "after", the decor's ambience after
 // the scene; a level read otherwise stops the run.
@@ -71,8 +96,6 @@ void ReadAsPayload(fuzz::CGameFolder& folder, std::uint8_t pick, std::string_vie
       ITEM read;
       CItem::Create(reader, &read);
       exact = !reader.Cut() && !reader.Lost() && reader.Position() == alone.size();
-      if (read.m_LoadedRecord != nullptr)
-        CItem::Destroyer(read.m_TypeName.c_str(), read.m_LoadedRecord, nullptr);
     }
     files.Close(handle);
   }
@@ -91,7 +114,9 @@ void ReadAsPayload(fuzz::CGameFolder& folder, std::uint8_t pick, std::string_vie
     __builtin_trap();
   }
   const ItemRecord& after = *scene->Records().back();
-  const auto* view = static_cast<const CViewItem::LoadedRecord*>(after.m_LoadedRecord);
+  const auto* view = after.m_LoadedRecord != nullptr
+                         ? after.m_LoadedRecord->Get<CViewItem::LoadedRecord>()
+                         : nullptr;
   if (after.m_Name != "after" || after.m_TypeName != "CViewItem" || view == nullptr ||
       view->m_Name != "after") {
     __builtin_trap();
@@ -109,6 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!registered) return 0;
   {
     const fuzz::InputEntry entry = folder.PutInput("LVL\\Test.lvl", data, size);
+    PutDatabase(folder);
     const fuzz::CBoundedRun run(kLimits, entry.size);
     std::string name;
     CLevel* made = nullptr;

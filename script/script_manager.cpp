@@ -80,8 +80,23 @@ void CScriptManager::ForgetInOpenHosts(const CRetirable& object) {
   const void* address = dynamic_cast<const void*>(&object);
   for (CScriptManager* host : OpenHosts()) {
     ForgetRetiredValues(host->m_State, address);
-    for (const auto& [handle, script] : host->m_Scripts) {
+    // The object's own scripts, by the index: every retirement passes here, and a walk of every
+    // script made destroying a level of N scripted scenes cost N times N.
+    const auto [first, last] = host->m_ByOwner.equal_range(&object);
+    for (auto entry = first; entry != last; ++entry) {
+      CScript* script = host->FindScript(entry->second);
       if (script != nullptr && script->GetOwner() == &object) script->ForgetOwner();
+    }
+    host->m_ByOwner.erase(first, last);
+  }
+}
+
+void CScriptManager::Unfile(std::int32_t handle, const CScript& script) {
+  const auto [first, last] = m_ByOwner.equal_range(script.GetOwner());
+  for (auto entry = first; entry != last; ++entry) {
+    if (entry->second == handle) {
+      m_ByOwner.erase(entry);
+      return;
     }
   }
 }
@@ -144,6 +159,7 @@ void CScriptManager::Destroy() {
   while (!m_Scripts.empty()) {
     auto first = m_Scripts.begin();
     RetiredPtr<CScript> script = std::move(first->second);
+    if (script != nullptr) Unfile(first->first, *script);
     m_Scripts.erase(first);
     script.reset();
   }
@@ -195,6 +211,7 @@ bool CScriptManager::CreateScript(CRetirable* owner, std::int32_t handle, const 
     WriteLog("Erreur ( CScriptManager \\ CreateScript ) : Handle de script déja utilisé !\n");
     return false;
   }
+  if (owner != nullptr) m_ByOwner.emplace(owner, handle);
   m_Scripts.emplace(handle, std::move(script));
   return true;
 }
@@ -207,6 +224,7 @@ bool CScriptManager::DestroyScript(std::int32_t handle) {
   }
   // Out of the map first: its "UnInitialize" may call back into the host.
   RetiredPtr<CScript> script = std::move(found->second);
+  if (script != nullptr) Unfile(handle, *script);
   m_Scripts.erase(found);
   script.reset();
   return true;

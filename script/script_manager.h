@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/retire.h"
@@ -74,8 +75,12 @@ class CScriptManager {
   // Told of every retirement after its teardown: each open host forgets the object's values in
   // its state and, as their owner, in its scripts.
   static void ForgetInOpenHosts(const CRetirable& object);
+  // Takes a script leaving the host out of the index of owners.
+  void Unfile(std::int32_t handle, const CScript& script);
 
   std::map<std::int32_t, RetiredPtr<CScript>> m_Scripts;
+  // The handles of the filed scripts by their owner, while the owner is theirs.
+  std::unordered_multimap<const CRetirable*, std::int32_t> m_ByOwner;
   lua_State* m_State = nullptr;
   std::vector<ActionNotifyRecord> m_ActionQueue;
   std::string m_MainScript;

@@ -1,5 +1,6 @@
 #include "ui/item.h"
 
+#include <functional>
 #include <map>
 
 #include "core/engine_interface.h"
@@ -14,9 +15,7 @@
 namespace {
 
 struct LoaderEntry {
-  ItemLoader loader;
-  ItemCreater creater;
-  ItemDestroyer destroyer;
+  std::function<bool(CLevelFileReader& payload, LoadedRecordPtr& loaded)> load;
   std::uint32_t recordSize;
 };
 
@@ -189,10 +188,9 @@ bool CItem::Create(CLevelFileReader& file, ITEM* record) {
   // The loader reads the payload from the file, as far as its fields go: the stated size is a
   // claim beside it, said where it differs, and the next record starts where the loader ends.
   const LoaderEntry& entry = found->second;
-  record->m_Creater = entry.creater;
   const std::uint64_t start = file.Position();
   CLevelFileReader payload(file, -1);
-  const bool loaded = entry.loader != nullptr && entry.loader(payload, &record->m_LoadedRecord);
+  const bool loaded = entry.load(payload, record->m_LoadedRecord);
   const auto of = [&] { return payloadBytes() + " de " + record->m_TypeName; };
   const std::uint64_t read = file.Position() - start;
   const std::string stated = read == std::uint64_t(std::int64_t(size))
@@ -222,34 +220,25 @@ bool CItem::Create(CLevelFileReader& file, ITEM* record) {
              record->m_Name.c_str(), stated.c_str(), file.Where().c_str());
     return true;
   }
-  if (record->m_LoadedRecord != nullptr && entry.destroyer != nullptr) {
-    entry.destroyer(record->m_LoadedRecord, nullptr);
-  }
-  record->m_LoadedRecord = nullptr;
+  record->m_LoadedRecord.reset();
   return Refuse(file, record->m_Name, why);
 }
 
-bool CItem::AddLoader(const char* typeName, ItemLoader loader, ItemCreater creater,
-                      ItemDestroyer destroyer, std::uint32_t recordSize) {
+bool CItem::AddLoadFunction(const char* typeName, LoadFunction load, std::uint32_t recordSize) {
   const std::string name = typeName != nullptr ? typeName : "";
-  if (!Loaders().emplace(name, LoaderEntry{loader, creater, destroyer, recordSize}).second) {
+  if (!Loaders().emplace(name, LoaderEntry{std::move(load), recordSize}).second) {
     WriteLog("Erreur( CItem \\ AddLoader ) : Erreur loader item %s existant !", name.c_str());
     return false;
   }
   return true;
 }
 
-void CItem::Destroyer(const char* typeName, void* loadedRecord, CModule* owner) {
+void CItem::Destroyer(const char* typeName, LoadedRecordPtr& loadedRecord, CModule* /*owner*/) {
   const std::string name = typeName != nullptr ? typeName : "";
-  const auto found = Loaders().find(name);
-  if (found == Loaders().end()) {
+  if (Loaders().find(name) == Loaders().end()) {
     WriteLog("Erreur( CItem \\ Destroyer ) : Erreur loader item %s introuvable !", name.c_str());
-  } else if (found->second.destroyer == nullptr) {
-    WriteLog("Erreur( CItem \\ Destroyer ) : Erreur pointeur destroyer item %s invalide !",
-             name.c_str());
-  } else {
-    found->second.destroyer(loadedRecord, owner);
   }
+  loadedRecord.reset();
 }
 
 void CItem::ResetLoaders() { Loaders().clear(); }

@@ -10,6 +10,9 @@
 // The payload belongs to the loader registered for the type name.
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -57,22 +60,56 @@ std::optional<ScreenPoint> MouseOnScreen();
 // The same, and nothing while the engine's interaction switch is off (the cursor is hidden).
 std::optional<ScreenPoint> InteractiveMouse();
 
-// Reads the type's payload into a new loaded record stored in the slot, from the file as far as
-// the payload's fields go; the record's stated size does not bound it.
-using ItemLoader = bool (*)(CLevelFileReader& payload, void** loadedRecord);
+// A record an item type's loader read from its payload, kept by its owner (a scene) until the
+// item is made and freed with it, whatever its type.
+class CLoadedRecord {
+ public:
+  virtual ~CLoadedRecord() = default;
+  // Makes the item object of the record for its owner through its type's creater.
+  virtual CItem* Create(CModule* owner) = 0;
+  // The record read, when it is of that type; null otherwise.
+  template <class Record>
+  Record* Get();
+};
+using LoadedRecordPtr = std::unique_ptr<CLoadedRecord>;
+
+// Reads the type's payload into its record, from the file as far as the payload's fields go; the
+// record's stated size does not bound it.
+template <class Record>
+using ItemLoader = bool (*)(CLevelFileReader& payload, Record& loadedRecord);
 // Makes the item object of a loaded record for its owner (a scene).
-using ItemCreater = CItem* (*)(void* loadedRecord, CModule* owner);
-// Frees a loaded record.
-using ItemDestroyer = void (*)(void* loadedRecord, CModule* owner);
+template <class Record>
+using ItemCreater = CItem* (*)(Record& loadedRecord, CModule* owner);
+
+// The record of one type with its type's creater: the loader and the creater registered for a
+// type name take the one record type, so the item is made from the record its loader filled.
+template <class Record>
+class CLoadedRecordOf final : public CLoadedRecord {
+ public:
+  explicit CLoadedRecordOf(ItemCreater<Record> creater) : m_Creater(creater) {}
+  CItem* Create(CModule* owner) override {
+    return m_Creater != nullptr ? m_Creater(m_Record, owner) : nullptr;
+  }
+
+  Record m_Record{};
+
+ private:
+  ItemCreater<Record> m_Creater;
+};
+
+template <class Record>
+Record* CLoadedRecord::Get() {
+  auto* typed = dynamic_cast<CLoadedRecordOf<Record>*>(this);
+  return typed != nullptr ? &typed->m_Record : nullptr;
+}
 
 // One item of a level file as its owner keeps it.
 struct ITEM {
   std::string m_Name;
-  ItemCreater m_Creater = nullptr;  // of the record's type, set by CItem::Create
-  void* m_LoadedRecord = nullptr;   // set by the type's loader
+  LoadedRecordPtr m_LoadedRecord;  // set by the type's loader; makes the item
   std::int32_t m_PayloadSize = 0;
   std::string m_TypeName;
-  CItem* m_Item = nullptr;  // made by the owner through the creater
+  CItem* m_Item = nullptr;  // made by the owner through the record
 };
 
 class CItem : public CRetirable {
@@ -143,10 +180,23 @@ class CItem : public CRetirable {
   static bool Create(CLevelFileReader& file, ITEM* record);
   // The same from the file's position.
   static bool Create(std::uint32_t file, ITEM* record);
-  // False when the type name is already registered. The record size is kept, not used.
-  static bool AddLoader(const char* typeName, ItemLoader loader, ItemCreater creater,
-                        ItemDestroyer destroyer, std::uint32_t recordSize);
-  static void Destroyer(const char* typeName, void* loadedRecord, CModule* owner);
+  // False when the type name is already registered. The loader and the creater take one record
+  // type, which the registry makes for each record of the type name and frees with the record. The
+  // record size is kept, not used.
+  template <class Record>
+  static bool AddLoader(const char* typeName, ItemLoader<Record> loader,
+                        ItemCreater<Record> creater, std::uint32_t recordSize = sizeof(Record)) {
+    const LoadFunction load = [loader, creater](CLevelFileReader& payload,
+                                                LoadedRecordPtr& loaded) {
+      auto* made = new (std::nothrow) CLoadedRecordOf<Record>(creater);
+      loaded.reset(made);
+      return made != nullptr && loader != nullptr && loader(payload, made->m_Record);
+    };
+    return AddLoadFunction(typeName, load, recordSize);
+  }
+  // Frees the loaded record; a type name not registered is said in one line (the record is freed
+  // all the same).
+  static void Destroyer(const char* typeName, LoadedRecordPtr& loadedRecord, CModule* owner);
   // Empties the registry (tests).
   static void ResetLoaders();
 
@@ -173,6 +223,10 @@ class CItem : public CRetirable {
   std::uintptr_t m_NotifyTarget = 0;
 
  private:
+  // Reads a payload into a new record of the type in `loaded`; false when the record fails.
+  using LoadFunction = std::function<bool(CLevelFileReader& payload, LoadedRecordPtr& loaded)>;
+  static bool AddLoadFunction(const char* typeName, LoadFunction load, std::uint32_t recordSize);
+
   void UpdateRect();
 
   const std::int32_t m_Type;

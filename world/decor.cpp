@@ -1,39 +1,18 @@
 #include "world/decor.h"
 
-#include <cctype>
 #include <cstdio>
 #include <utility>
 
 #include "core/core_services.h"
 #include "core/engine_interface.h"
 #include "core/level_file_reader.h"
-#include "framework/exceptions.h"
 #include "framework/log.h"
 #include "media/sound_manager_ex.h"
 #include "platform/system/format_text.h"
-#include "render3d/renderer.h"
 #include "ui/interface.h"
-#include "world/frame_database.h"
+#include "world/level.h"
 #include "world/log_named.h"
 #include "world/scene.h"
-
-namespace {
-
-constexpr float kDecorFov = 1.3264502f;  // pi x 0.42222223
-constexpr float kDecorNear = 50.0f;
-constexpr float kDecorFar = 50000.0f;
-
-}  // namespace
-
-bool FrameNameLess::operator()(const std::string& left, const std::string& right) const {
-  const std::size_t common = std::min(left.size(), right.size());
-  for (std::size_t i = 0; i < common; ++i) {
-    const int a = std::toupper(static_cast<unsigned char>(left[i]));
-    const int b = std::toupper(static_cast<unsigned char>(right[i]));
-    if (a != b) return a < b;
-  }
-  return left.size() < right.size();
-}
 
 CDecor::CDecor() : m_CurScene(m_Scenes.end()) {}
 
@@ -96,37 +75,17 @@ bool CDecor::AddScene(const std::string& name, CScene* scene) {
 }
 
 void CDecor::LoadFrames() {
-  CFrameDatabase database;
-  m_Frames.clear();
-  m_Cameras.clear();
-  bool loaded = false;
-  // A refused file would end the program; the decor goes on without frames instead.
-  try {
-    C3DRenderer* renderer = Engine().Renderer();
-    loaded = renderer != nullptr && LoadFrameDatabase(*renderer, m_FrameDatabase, database);
-  } catch (const Morwen::CException&) {
-    loaded = false;
-  }
-  if (!loaded) {
+  CDecorFramesCache own;
+  CDecorFramesCache* shared = m_Level != nullptr ? m_Level->FramesBeingLoaded() : nullptr;
+  m_DbFrames = (shared != nullptr ? *shared : own).Find(m_FrameDatabase);
+  if (m_DbFrames == nullptr) {
     WriteLog("Erreur( CDecor \\ LoadFrames ) : probleme de chargement de db !\n");
-    return;
   }
-  for (const auto& [key, record] : database.Frames) {
-    const C3DFrame frame(*RootFrame, record.Position, record.Orientation, record.Scale);
-    m_Frames[record.Name] = frame;
-  }
-  const std::int32_t width = Engine().Display().m_ScreenWidth;
-  const std::int32_t height = Engine().Display().m_ScreenHeight;
-  C3DCamera camera;
-  for (const auto& [key, record] : database.Cameras) {
-    camera.SetCenter(width * 0.5f, height * 0.5f);
-    camera.SetScreenRect(CPixelRect(0, 0, width - 1, height - 1));
-    camera.SetFov(kDecorFov, width, height, width, height);
-    C3DCamera::SetFromDesc(record, camera);
-    camera.SetNear(kDecorNear);
-    camera.SetFar(kDecorFar);
-    m_Cameras.push_back(camera);
-  }
+}
+
+const CDecorFrames& CDecor::DbFrames() const {
+  static const CDecorFrames kNone;
+  return m_DbFrames != nullptr ? *m_DbFrames : kNone;
 }
 
 bool CDecor::SetCurScene(const char* name) {
@@ -225,8 +184,9 @@ CScene* CDecor::GetCurScenePtr() {
 
 FoundFrame CDecor::FindFrame(const char* name) const {
   FoundFrame result;
-  const auto found = m_Frames.find(name != nullptr ? name : "");
-  if (found != m_Frames.end()) {
+  const auto& frames = DbFrames().m_Frames;
+  const auto found = frames.find(name != nullptr ? name : "");
+  if (found != frames.end()) {
     result.m_Found = true;
     result.m_Frame = found->second;
   }
@@ -246,7 +206,7 @@ C3DFrame CDecor::GetCurWarpFrame() {
 
 const C3DCamera* CDecor::FindCamera(const char* name) const {
   const std::string wanted = name != nullptr ? name : "";
-  for (const C3DCamera& camera : m_Cameras) {
+  for (const C3DCamera& camera : DbFrames().m_Cameras) {
     if (camera.m_Name == wanted) return &camera;
   }
   return nullptr;

@@ -12,6 +12,7 @@
 #include "framework/retire.h"
 #include "render3d/camera.h"
 #include "render3d/frame.h"
+#include "world/decor_frames.h"
 #include "world/sound_set.h"
 #include "world/spw_item.h"
 
@@ -19,11 +20,6 @@ class CLevel;
 class CLevelFileReader;
 class CScene;
 class CSoundManagerEx;
-
-// Frame names compare without regard to case, each character upper-cased.
-struct FrameNameLess {
-  bool operator()(const std::string& left, const std::string& right) const;
-};
 
 struct FoundFrame {
   bool m_Found = false;
@@ -42,7 +38,8 @@ class CDecor {
   void SetName(CLevel* level, const std::string& name);
   // Takes the scene unless the name is taken (logged; the caller keeps the scene then).
   bool AddScene(const std::string& name, CScene* scene);
-  // The frames and cameras of the decor's ".db" file; none when it cannot be read.
+  // The frames and cameras of the decor's ".db" file; none when it cannot be read. The decors
+  // of a level being loaded share what they name (world/decor_frames.h).
   void LoadFrames();
 
   virtual bool SetCurScene(const char* name);
@@ -74,8 +71,10 @@ class CDecor {
   const C3DCamera* FindCamera(const char* name) const;
 
   const std::string& GetFrameDatabaseName() const { return m_FrameDatabase; }
-  const std::map<std::string, C3DFrame, FrameNameLess>& Frames() const { return m_Frames; }
-  const std::vector<C3DCamera>& Cameras() const { return m_Cameras; }
+  const std::map<std::string, C3DFrame, FrameNameLess>& Frames() const {
+    return DbFrames().m_Frames;
+  }
+  const std::vector<C3DCamera>& Cameras() const { return DbFrames().m_Cameras; }
   CLevel* GetLevel() const { return m_Level; }
 
   // Shared with the scenes: the manager while the decor is current, the ambience and whether a
@@ -91,12 +90,14 @@ class CDecor {
 
  private:
   void ReleaseSoundManager();
+  // The frames and cameras, none without a database.
+  const CDecorFrames& DbFrames() const;
 
   CLevel* m_Level = nullptr;
   std::map<std::string, RetiredPtr<CScene>> m_Scenes;
   std::map<std::string, RetiredPtr<CScene>>::iterator m_CurScene;
   bool m_HasCurScene = false;
   std::string m_FrameDatabase;
-  std::map<std::string, C3DFrame, FrameNameLess> m_Frames;
-  std::vector<C3DCamera> m_Cameras;
+  // Shared with the level's other decors that name the same database.
+  std::shared_ptr<const CDecorFrames> m_DbFrames;
 };

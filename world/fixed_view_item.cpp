@@ -44,24 +44,17 @@ void CFixedViewItem::RestoreDisplay() {
 }
 
 bool CFixedViewItem::Register() {
-  return CItem::AddLoader("CFixedViewItem", &Loader, &Creater, &Destroyer, sizeof(LoadedRecord));
+  return CItem::AddLoader<LoadedRecord>("CFixedViewItem", &Loader, &Creater);
 }
 
-bool CFixedViewItem::Loader(CLevelFileReader& reader, void** loadedRecord) {
-  auto* record = new (std::nothrow) LoadedRecord();
-  if (record == nullptr) {
-    WriteLog("Erreur( CFixedViewItem \\ Loader ) : Erreur allocation stucture loader  !\n");
-    return false;
-  }
-  *loadedRecord = record;
-  reader.ReadString(record->m_Name);
-  reader.ReadString(record->m_Picture);
-  reader.ReadString(record->m_Unused);
+bool CFixedViewItem::Loader(CLevelFileReader& reader, LoadedRecord& record) {
+  reader.ReadString(record.m_Name);
+  reader.ReadString(record.m_Picture);
+  reader.ReadString(record.m_Unused);
   return true;
 }
 
-CItem* CFixedViewItem::Creater(void* loadedRecord, CModule* owner) {
-  const auto* record = static_cast<const LoadedRecord*>(loadedRecord);
+CItem* CFixedViewItem::Creater(LoadedRecord& record, CModule* owner) {
   const CEngineInterface* engine = InstalledEngine();
   const float width = float(engine->Display().m_ScreenWidth);
   const float height = float(engine->Display().m_ScreenHeight);
@@ -70,8 +63,7 @@ CItem* CFixedViewItem::Creater(void* loadedRecord, CModule* owner) {
     WriteLog("Erreur( CFixedViewItem \\ Creater ) : Erreur allocation objet  !\n");
     return nullptr;
   }
-  if (record == nullptr ||
-      !item->Create(record->m_Name.c_str(), record->m_Picture.c_str(), 0, 0, width, height)) {
+  if (!item->Create(record.m_Name.c_str(), record.m_Picture.c_str(), 0, 0, width, height)) {
     WriteLog("Erreur( CFixedViewItem \\ Creater ) : Erreur création objet  !\n");
     Retire(item);
     return nullptr;
@@ -82,8 +74,4 @@ CItem* CFixedViewItem::Creater(void* loadedRecord, CModule* owner) {
     scene->SetViewItem(item);
   }
   return item;
-}
-
-void CFixedViewItem::Destroyer(void* loadedRecord, CModule* owner) {
-  delete static_cast<LoadedRecord*>(loadedRecord);
 }

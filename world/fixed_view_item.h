@@ -32,9 +32,8 @@ class CFixedViewItem : public CSceneItem {
 
   // Registry entries of the type name "CFixedViewItem".
   static bool Register();
-  static bool Loader(CLevelFileReader& reader, void** loadedRecord);
-  static CItem* Creater(void* loadedRecord, CModule* owner);
-  static void Destroyer(void* loadedRecord, CModule* owner);
+  static bool Loader(CLevelFileReader& reader, LoadedRecord& loadedRecord);
+  static CItem* Creater(LoadedRecord& loadedRecord, CModule* owner);
 
  private:
   CJpegItem m_Background;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <istream>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -498,12 +499,26 @@ void CFrameDatabase::Load(std::istream& stream) {
 }
 
 bool LoadFrameDatabase(const C3DRenderer& renderer, const std::string& name,
-                       CFrameDatabase& database) {
+                       CFrameDatabase& database, std::string* body) {
   const std::string path = "db\\" + name + ".db";
   const std::unique_ptr<std::istream> stream = renderer.OpenDataFile(path);
   if (!stream) return false;
   try {
-    database.Load(*stream);
+    if (body == nullptr) {
+      database.Load(*stream);
+    } else {
+      // Read whole first, then from memory: the body is the bytes the reader took there.
+      std::string bytes;
+      ReadGrowing(bytes, UINT64_MAX, [&](char* at, std::size_t n) {
+        stream->read(at, static_cast<std::streamsize>(n));
+        return static_cast<std::size_t>(stream->gcount());
+      });
+      std::istringstream file(std::move(bytes));
+      database.Load(file);
+      const std::istringstream::pos_type taken = file.tellg();
+      *body = std::move(file).str();
+      if (taken != std::istringstream::pos_type(-1)) body->resize(std::size_t(taken));
+    }
   } catch (const CFrameDbRefused& refused) {
     WriteLog("Erreur( LoadFrameDatabase ) : %s refused: %s !\n", path.c_str(),
              refused.Why().c_str());

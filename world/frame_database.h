@@ -85,6 +85,7 @@ struct CFrameDatabase {
 // Reads "db\" + name + ".db", opened through the renderer's file opener, into the database; false,
 // the database untouched, when the file cannot be opened. A file that is not a valid database
 // is said in one log line naming the file and the part refused, and throws from
-// CFrameDatabase::Load.
+// CFrameDatabase::Load. With `body`, the file is read whole first and `body` holds the bytes
+// the reader took (the file's body, none after it): what tells one database read under two names.
 bool LoadFrameDatabase(const C3DRenderer& renderer, const std::string& name,
-                       CFrameDatabase& database);
+                       CFrameDatabase& database, std::string* body = nullptr);

@@ -5,6 +5,7 @@
 #include "core/level_file_reader.h"
 #include "framework/log.h"
 #include "world/decor.h"
+#include "world/decor_frames.h"
 #include "world/scene.h"
 
 CLevel::CLevel() : m_CurDecor(m_Decors.end()) {}
@@ -15,6 +16,8 @@ bool CLevel::Create(const char* file, std::string& name, CLevel*& level) {
   level = new CLevel();
   const char* path = file != nullptr ? file : "";
   CFileManager& files = InstalledEngine()->Files();
+  // The scenes' scripts, found once for each name however many scenes name it.
+  const CFileManager::CFoundNames found(files);
   std::uint32_t handle = 0;
   if (!files.Open(handle, path, "rb")) {
     files.Close(handle);
@@ -34,15 +37,21 @@ bool CLevel::Read(std::uint32_t handle, const char* path, std::string& name) {
     return true;
   }
   CLevelFileReader::Record place(reader, "CLevel \\ Create", nullptr);
+  CDecorFramesCache frames;
+  m_FramesBeingLoaded = &frames;
+  const struct Loaded {
+    CLevel& level;
+    ~Loaded() { level.m_FramesBeingLoaded = nullptr; }
+  } loaded{*this};
   if (!reader.ReadString(name)) return false;
   SetNames(name, path);
   std::uint32_t decors = 0;
   reader.ReadU32(decors);
-  // A decor the file ends before is none, not one of no name read from nothing: the end is said
-  // with the count.
+  // A decor the file ends before reads as the format reads what is missing: a decor of no name
+  // with nothing in it. A second is a decor written twice, which refuses the level, so a count
+  // past the decors makes one such decor at most.
   for (std::uint32_t i = 0; i < decors; ++i) {
     const CLevelFileReader::Counted counted(reader, "decor", i, decors);
-    if (!reader.More()) break;
     std::string decorName;
     CDecor* made = nullptr;
     const bool read = CDecor::Create(reader, decorName, made, this);

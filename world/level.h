@@ -12,14 +12,17 @@
 #include "render3d/vector.h"
 
 class CDecor;
+class CDecorFramesCache;
 class CScene;
 
 // The most heap a level holds for each byte of its file, whatever its records (the bytes asked
-// for, and as the C library's heap rounds them). The costliest record for its bytes is a decor of
-// a two-byte name with nothing in it: 18 bytes, and 383 bytes for the decor object and its place
-// among the level's decors (384 rounded); a scene of that name with nothing in it comes next
-// (22 bytes, 440). Both are well-formed, so no lower bound holds.
-inline constexpr std::uint64_t kLevelHeapPerFileByte = 23;
+// for, and as the C library's heap rounds them), beyond one copy of the frames and cameras of each
+// frame database its decors name, which they share. The costliest record for its bytes is a decor
+// of a two-byte name naming a database of a two-byte name, with nothing in it: 20 bytes, and 396
+// for the decor object, its place among the level's decors and, while the level loads, the
+// database's name among those looked for; a scene of a two-byte name with nothing in it comes
+// next (22 bytes, 416). Both are well-formed, so no lower bound holds.
+inline constexpr std::uint64_t kLevelHeapPerFileByte = 20;
 // The same for item records alone: a record its loader does not read whole is refused, so none is
 // kept from fewer bytes than its fields. The costliest for its bytes is a sprite animation's sound
 // name of two bytes (6 bytes, 64 for its place among the animation's names, 72 rounded), then a
@@ -37,7 +40,8 @@ class CLevel : public CRetirable {
   // `name` is the level's own name from the file. False when the file cannot be opened, a decor
   // record fails or two decors share a name. A file that ends before its records do keeps what
   // comes before the end, and one line names the record the end cut and the file; an end before a
-  // scene its decor counts, or in a scene's fields before its items, fails the level.
+  // scene its decor counts, or in a scene's fields before its items, fails the level. A decor
+  // count past the decors reads an empty decor of no name at the end, and fails at the second.
   static bool Create(const char* file, std::string& name, CLevel*& level);
   void SetNames(const std::string& name, const std::string& file);
   // Takes the decor unless the name is taken (the caller keeps the decor then).
@@ -68,6 +72,9 @@ class CLevel : public CRetirable {
   const char* GetCurDecorName();
   CScene* GetCurScenePtr();
   const char* GetCurSceneName();
+  // While the level's file is read: the frame databases its decors named so far, which the next
+  // decors share; null after.
+  CDecorFramesCache* FramesBeingLoaded() const { return m_FramesBeingLoaded; }
 
  protected:
   std::string m_Name;
@@ -81,4 +88,5 @@ class CLevel : public CRetirable {
   DecorMap m_Decors;
   DecorMap::iterator m_CurDecor;
   bool m_HasCurDecor = false;
+  CDecorFramesCache* m_FramesBeingLoaded = nullptr;
 };

@@ -147,8 +147,8 @@ bool CScene::CreateItems() {
         Retire(record->m_Item);
         record->m_Item = nullptr;
       }
-    } else if (record->m_Item == nullptr && record->m_Creater != nullptr) {
-      CItem* item = record->m_Creater(record->m_LoadedRecord, this);
+    } else if (record->m_Item == nullptr && record->m_LoadedRecord != nullptr) {
+      CItem* item = record->m_LoadedRecord->Create(this);
       if (item == nullptr) {
         LogNamed("Erreur( CScene \\ CreateItems ) : Erreur creation item %s !\n",
                  record->m_Name.c_str());

@@ -111,19 +111,16 @@ std::int32_t CSpwItem::PeriodOf(std::int32_t rate) {
 }
 
 bool CSpwItem::Register() {
-  return CItem::AddLoader("CSpwItem", Loader, Creater, Destroyer, sizeof(SpwItemLoadData));
+  return CItem::AddLoader<SpwItemLoadData>("CSpwItem", &Loader, &Creater);
 }
 
-bool CSpwItem::Loader(CLevelFileReader& reader, void** loadedRecord) {
-  auto* data = new (std::nothrow) SpwItemLoadData();
-  if (data == nullptr) return false;
-  *loadedRecord = data;
-  reader.ReadString(data->m_Name);
-  reader.ReadString(data->m_File);
+bool CSpwItem::Loader(CLevelFileReader& reader, SpwItemLoadData& data) {
+  reader.ReadString(data.m_Name);
+  reader.ReadString(data.m_File);
   std::uint32_t count = 0;
   reader.ReadU32(count);
-  reader.ReadFlag(data->m_Interactive);
-  reader.ReadI32(data->m_Behaviour);
+  reader.ReadFlag(data.m_Interactive);
+  reader.ReadI32(data.m_Behaviour);
   // Counts beyond the bytes: the records stop where the file ends (and the item is refused
   // then), so no count reserves anything; a negative transition count reads none.
   for (std::uint32_t i = 0; i < count && reader.More(); ++i) {
@@ -132,7 +129,7 @@ bool CSpwItem::Loader(CLevelFileReader& reader, void** loadedRecord) {
     SpwAnimRecord record = ReadAnimation(reader);
     record.m_Sounds = new CSpriteAnimSounds();
     record.m_Sounds->Load(reader);
-    auto [it, added] = data->m_Animations.try_emplace(std::move(name), record);
+    auto [it, added] = data.m_Animations.try_emplace(std::move(name), record);
     if (!added) {
       delete it->second.m_Sounds;
       it->second = record;
@@ -145,39 +142,38 @@ bool CSpwItem::Loader(CLevelFileReader& reader, void** loadedRecord) {
       reader.ReadI32(transition.m_Probability);
       reader.ReadI32(transition.m_Delay);
       transition.m_Source = &it->first;
-      data->m_Transitions.push_back(transition);
+      data.m_Transitions.push_back(transition);
     }
   }
-  reader.ReadString(data->m_InitialAnimation);
+  reader.ReadString(data.m_InitialAnimation);
   return true;
 }
 
-CItem* CSpwItem::Creater(void* loadedRecord, CModule* owner) {
-  auto* data = static_cast<SpwItemLoadData*>(loadedRecord);
+CItem* CSpwItem::Creater(SpwItemLoadData& data, CModule* owner) {
   // Scenes hand themselves as the owner of the items they create.
   auto* scene = dynamic_cast<CScene*>(owner);
-  if (data == nullptr || scene == nullptr || scene->GetViewItem() == nullptr) return nullptr;
+  if (scene == nullptr || scene->GetViewItem() == nullptr) return nullptr;
   auto* item = new (std::nothrow) CSpwItem();
   if (item == nullptr) return nullptr;
   item->SetViewItem(scene->GetViewItem());
   item->SetScene(scene);
-  if (!item->Create(data->m_Name.c_str(), data->m_File.c_str(), PeriodOf(s_Rate))) {
+  if (!item->Create(data.m_Name.c_str(), data.m_File.c_str(), PeriodOf(s_Rate))) {
     Retire(item);
     return nullptr;
   }
   item->SetScriptId(scene->GetScriptId());
-  item->m_Animations = &data->m_Animations;
-  item->m_Transitions = &data->m_Transitions;
-  item->m_Current = data->m_Animations.find(data->m_InitialAnimation);
-  item->m_HasCurrent = item->m_Current != data->m_Animations.end();
+  item->m_Animations = &data.m_Animations;
+  item->m_Transitions = &data.m_Transitions;
+  item->m_Current = data.m_Animations.find(data.m_InitialAnimation);
+  item->m_HasCurrent = item->m_Current != data.m_Animations.end();
   if (item->m_HasCurrent) {
     SpwAnimRecord& record = item->m_Current->second;
     record.m_Mode = FirstPart(record);
     record.m_Frame = record.PartFirst(record.m_Mode);
   }
-  item->m_Interactive = data->m_Interactive;
-  item->m_Behaviour = data->m_Behaviour;
-  for (auto& [name, record] : data->m_Animations) {
+  item->m_Interactive = data.m_Interactive;
+  item->m_Behaviour = data.m_Behaviour;
+  for (auto& [name, record] : data.m_Animations) {
     if (record.m_Sounds == nullptr) continue;
     record.m_Sounds->RegisterSounds(item->SoundManager());
     record.m_Sounds->Setup3D();
@@ -186,10 +182,6 @@ CItem* CSpwItem::Creater(void* loadedRecord, CModule* owner) {
   if (item->m_Behaviour != 0) item->SetNotify(true, reinterpret_cast<std::uintptr_t>(scene));
   item->PlaceOnTrack(item->HasCurrent() ? item->m_Current->second.m_Frame : 0);
   return item;
-}
-
-void CSpwItem::Destroyer(void* loadedRecord, CModule* owner) {
-  delete static_cast<SpwItemLoadData*>(loadedRecord);
 }
 
 void CSpwItem::SetViewItem(CSceneItem* viewItem) {

@@ -150,9 +150,8 @@ class CSpwItem : public CItem {
 
   // Registry entries of the type name "CSpwItem".
   static bool Register();
-  static bool Loader(CLevelFileReader& reader, void** loadedRecord);
-  static CItem* Creater(void* loadedRecord, CModule* owner);
-  static void Destroyer(void* loadedRecord, CModule* owner);
+  static bool Loader(CLevelFileReader& reader, SpwItemLoadData& loadedRecord);
+  static CItem* Creater(SpwItemLoadData& loadedRecord, CModule* owner);
 
   // Hover and click handling of every sprite item.
   static void SetSpritesEnabled(bool enabled) { s_Enabled = enabled; }

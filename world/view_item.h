@@ -26,9 +26,8 @@ class CViewItem : public CItem {
 
   // Registry entries of the type name "CViewItem".
   static bool Register();
-  static bool Loader(CLevelFileReader& reader, void** loadedRecord);
-  static CItem* Creater(void* loadedRecord, CModule* owner);
-  static void Destroyer(void* loadedRecord, CModule* owner);
+  static bool Loader(CLevelFileReader& reader, LoadedRecord& loadedRecord);
+  static CItem* Creater(LoadedRecord& loadedRecord, CModule* owner);
 
  private:
   const LoadedRecord* m_Payload = nullptr;

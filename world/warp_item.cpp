@@ -585,23 +585,16 @@ void CWarpItem::SetCursors(std::int32_t centre, std::int32_t top, std::int32_t b
 // Registry.
 
 bool CWarpItem::Register() {
-  return CItem::AddLoader("CWarpItem", Loader, Creater, Destroyer, sizeof(LoadedRecord));
+  return CItem::AddLoader<LoadedRecord>("CWarpItem", &Loader, &Creater);
 }
 
-bool CWarpItem::Loader(CLevelFileReader& reader, void** loadedRecord) {
-  auto* record = new (std::nothrow) LoadedRecord();
-  if (record == nullptr) {
-    WriteLog("Erreur( CWarpItem \\ Loader ) : Erreur allocation stucture loader  !\n");
-    return false;
-  }
-  *loadedRecord = record;
-  reader.ReadString(record->m_Name);
-  reader.ReadString(record->m_File);
+bool CWarpItem::Loader(CLevelFileReader& reader, LoadedRecord& record) {
+  reader.ReadString(record.m_Name);
+  reader.ReadString(record.m_File);
   return true;
 }
 
-CItem* CWarpItem::Creater(void* loadedRecord, CModule* owner) {
-  const auto* record = static_cast<const LoadedRecord*>(loadedRecord);
+CItem* CWarpItem::Creater(LoadedRecord& record, CModule* owner) {
   auto* item = new (std::nothrow) CWarpItem();
   if (item == nullptr) {
     WriteLog("Erreur( CWarpItem \\ Creater ) : Erreur allocation objet  !\n");
@@ -610,8 +603,7 @@ CItem* CWarpItem::Creater(void* loadedRecord, CModule* owner) {
   const CEngineInterface* engine = InstalledEngine();
   const float width = engine != nullptr ? float(engine->Display().m_ScreenWidth) : 0.0f;
   const float height = engine != nullptr ? float(engine->Display().m_ScreenHeight) : 0.0f;
-  if (record == nullptr ||
-      !item->Create(record->m_Name.c_str(), record->m_File.c_str(), 0, 0, width, height)) {
+  if (!item->Create(record.m_Name.c_str(), record.m_File.c_str(), 0, 0, width, height)) {
     WriteLog("Erreur( CWarpItem \\ Creater ) : Erreur création objet  !\n");
     Retire(item);
     return nullptr;
@@ -625,10 +617,6 @@ CItem* CWarpItem::Creater(void* loadedRecord, CModule* owner) {
   item->SetCursors(8, 1, 5, 7, 3, 0, 2, 6, 4);
   if (scene != nullptr) scene->SetViewItem(item);
   return item;
-}
-
-void CWarpItem::Destroyer(void* loadedRecord, CModule* owner) {
-  delete static_cast<LoadedRecord*>(loadedRecord);
 }
 
 // Static operations.

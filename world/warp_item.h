@@ -139,11 +139,13 @@ class CWarpItem : public CSceneItem {
   std::int32_t SelectedCursor() const { return m_Selected; }
   std::array<CSpanRegion, CPanoramaCube::kFaces>& DirtyRegions() { return m_Dirty; }
 
+  // In world/warp_item_record.h: only the loader and the code that reads a record include it.
+  struct LoadedRecord;
+
   // Registry entries of the type name "CWarpItem".
   static bool Register();
-  static bool Loader(CLevelFileReader& reader, void** loadedRecord);
-  static CItem* Creater(void* loadedRecord, CModule* owner);
-  static void Destroyer(void* loadedRecord, CModule* owner);
+  static bool Loader(CLevelFileReader& reader, LoadedRecord& loadedRecord);
+  static CItem* Creater(LoadedRecord& loadedRecord, CModule* owner);
 
   static bool AllocJP6Loader(std::unique_ptr<CJP6Loader>& slot);
   // The cube camera's face side by the data set ("dataset" 0, 1, 2): 512, 768 or 1024.
@@ -173,9 +175,6 @@ class CWarpItem : public CSceneItem {
   static CWarpStatics& Statics();
   // Fresh statics (tests).
   static void ResetStatics();
-
-  // In world/warp_item_record.h: only the loader and the code that reads a record include it.
-  struct LoadedRecord;
 
  private:
   void Select(std::uint32_t cursor);

@@ -152,32 +152,28 @@ void CZoneItem::Update(std::int32_t milliseconds) {
 }
 
 bool CZoneItem::Register() {
-  return CItem::AddLoader("CZoneItem", &Loader, &Creater, &Destroyer, sizeof(LoadedRecord));
+  return CItem::AddLoader<LoadedRecord>("CZoneItem", &Loader, &Creater);
 }
 
-bool CZoneItem::Loader(CLevelFileReader& reader, void** loadedRecord) {
-  auto* record = new (std::nothrow) LoadedRecord();
-  if (record == nullptr) return false;
-  *loadedRecord = record;
-  reader.ReadString(record->m_Name);
-  for (C3DVector& point : record->m_Quad) {
+bool CZoneItem::Loader(CLevelFileReader& reader, LoadedRecord& record) {
+  reader.ReadString(record.m_Name);
+  for (C3DVector& point : record.m_Quad) {
     reader.ReadF32(point.x);
     reader.ReadF32(point.y);
     reader.ReadF32(point.z);
   }
-  reader.ReadString(record->m_Decor);
-  reader.ReadString(record->m_Scene);
-  reader.ReadString(record->m_View);
-  reader.ReadU8(record->m_Transition);
-  if (record->m_Transition != 0) {
-    reader.ReadString(record->m_Video);
-    reader.ReadString(record->m_ApproachView);
+  reader.ReadString(record.m_Decor);
+  reader.ReadString(record.m_Scene);
+  reader.ReadString(record.m_View);
+  reader.ReadU8(record.m_Transition);
+  if (record.m_Transition != 0) {
+    reader.ReadString(record.m_Video);
+    reader.ReadString(record.m_ApproachView);
   }
   return true;
 }
 
-CItem* CZoneItem::Creater(void* loadedRecord, CModule* owner) {
-  auto* record = static_cast<LoadedRecord*>(loadedRecord);
+CItem* CZoneItem::Creater(LoadedRecord& record, CModule* owner) {
   auto* zone = new (std::nothrow) CZoneItem();
   if (zone == nullptr) return nullptr;
   auto* scene = dynamic_cast<CScene*>(owner);
@@ -188,18 +184,13 @@ CItem* CZoneItem::Creater(void* loadedRecord, CModule* owner) {
     return nullptr;
   }
   zone->SetViewItem(view);
-  if (record == nullptr ||
-      !zone->Create(record->m_Name.c_str(), record->m_Quad.data(), &record->m_Decor,
-                    &record->m_Scene, &record->m_View, &record->m_Transition, &record->m_Video,
-                    &record->m_ApproachView)) {
+  if (!zone->Create(record.m_Name.c_str(), record.m_Quad.data(), &record.m_Decor, &record.m_Scene,
+                    &record.m_View, &record.m_Transition, &record.m_Video,
+                    &record.m_ApproachView)) {
     Retire(zone);
     return nullptr;
   }
   zone->SetScriptId(scene->GetScriptId());
   zone->SetNotify(true, reinterpret_cast<std::uintptr_t>(scene));
   return zone;
-}
-
-void CZoneItem::Destroyer(void* loadedRecord, CModule* owner) {
-  delete static_cast<LoadedRecord*>(loadedRecord);
 }

@@ -38,9 +38,8 @@ class CZoneItem : public CItem {
 
   // Registry entries of the type name "CZoneItem".
   static bool Register();
-  static bool Loader(CLevelFileReader& reader, void** loadedRecord);
-  static CItem* Creater(void* loadedRecord, CModule* owner);
-  static void Destroyer(void* loadedRecord, CModule* owner);
+  static bool Loader(CLevelFileReader& reader, LoadedRecord& loadedRecord);
+  static CItem* Creater(LoadedRecord& loadedRecord, CModule* owner);
 
   // The switch of every zone: off, no zone reacts to the mouse.
   static void SetZonesEnabled(bool enabled);

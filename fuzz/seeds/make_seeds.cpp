@@ -568,7 +568,8 @@ void Levels(CCorpus& corpus) {
     return std::string{char(1 + i % 255), char(1 + i / 255)};
   };
   LevelFixture decors{"Decors", {}, {}};
-  for (std::size_t i = 0; i < 14000; ++i) decors.decors.push_back(DecorFixture{apart(i), {}, {}, {}, {}});
+  for (std::size_t i = 0; i < 14000; ++i)
+    decors.decors.push_back(DecorFixture{apart(i), {}, {}, {}, {}});
   corpus.Add("level", "costliest_decors", BuildLevel(decors));
   DecorFixture scenes;
   scenes.name = "d";
@@ -578,6 +579,12 @@ void Levels(CCorpus& corpus) {
     scenes.scenes.push_back(scene);
   }
   corpus.Add("level", "costliest_scenes", BuildLevel({"Scenes", {scenes}, {}}));
+  // Decors of a few bytes, each naming the target's database (fuzz/level.cpp) in one case or the
+  // other: one copy of its frames, whatever their number.
+  LevelFixture named{"Named", {}, {}};
+  for (std::size_t i = 0; i < 4000; ++i)
+    named.decors.push_back(DecorFixture{apart(i), {}, {}, {}, i % 2 == 0 ? "A" : "a"});
+  corpus.Add("level", "decors_one_database", BuildLevel(named));
   // Read as an item's payload (the first byte picks the zone's type): a name longer than any,
   // with its bytes there.
   ZonePayloadFixture zone;

@@ -9,6 +9,7 @@
 #include "core/bigfile/bigfile.h"
 #include "file_manager_fixture.h"
 #include "framework/log.h"
+#include "platform/files/data_path.h"
 #include "support/child_processes.h"
 #include "support/debug_capture.h"
 #include "support/planted_names.h"
@@ -62,6 +63,27 @@ TEST_F(FileSearchTest, NamesMatchInAnyCaseWithEitherSeparator) {
   std::string path;
   ASSERT_TRUE(m_Files.FindFile(path, "SCP\\GLOBAL.SCP"));
   EXPECT_EQ(std::filesystem::path(path), m_Dir.path() / "game/loc/fr/med/Scp/Global.scp");
+}
+
+// While names are kept (a level's load), a name a reading open found opens again where it was
+// found, with no search of the folders before it; a name gone from there is searched for again,
+// and once the names are forgotten a file put in an earlier folder is found.
+TEST_F(FileSearchTest, AKeptNameOpensWhereItWasFoundUntilItGoes) {
+  Prepare(true);
+  ASSERT_TRUE(m_Files.Init(nullptr));
+  const std::filesystem::path common = Write("CMN\\CMN\\Scp\\Place.scp", "common");
+  {
+    const CFileManager::CFoundNames kept(m_Files);
+    EXPECT_EQ(ReadAll("Scp\\Place.scp"), "common");
+    const std::uint64_t before = platform::DataPathCallsSoFar();
+    EXPECT_EQ(ReadAll("Scp\\Place.scp"), "common");
+    EXPECT_EQ(platform::DataPathCallsSoFar(), before) << "the folders were searched again";
+    std::filesystem::remove(common);
+    Write("CMN\\MED\\Scp\\Place.scp", "set");
+    EXPECT_EQ(ReadAll("Scp\\Place.scp"), "set");
+  }
+  Write("LOC\\FR\\MED\\Scp\\Place.scp", "language");
+  EXPECT_EQ(ReadAll("Scp\\Place.scp"), "language");
 }
 
 TEST_F(FileSearchTest, AFolderOfTheNameDoesNotHideTheFile) {

@@ -148,6 +148,36 @@ TEST_F(ScriptObjectTest, AScriptEndedWhileItsTableIsReadGetsNoThis) {
   EXPECT_EQ(Global("owned"), "nil");  // no script to ask
 }
 
+// An owner's end is told to its own scripts alone, in every open host: both of an owner's scripts
+// forget it, another owner's script keeps its own until that owner ends too, and a script ended
+// before its owner is no matter.
+TEST_F(ScriptObjectTest, AnOwnersEndIsToldToItsOwnScriptsAloneInEveryHost) {
+  auto* first = new Owner();
+  auto* second = new Owner();
+  CScriptManager other;
+  ASSERT_TRUE(other.Create(nullptr));
+  const int a = LoadFile("scp/A.scp", "A = {}", first);
+  const int b = LoadFile("scp/B.scp", "B = {}", first);
+  const int c = LoadFile("scp/C.scp", "C = {}", second);
+  const int ended = LoadFile("scp/D.scp", "D = {}", first);
+  const int elsewhere = CScriptManager::NewHandle();
+  ASSERT_TRUE(other.CreateScript(first, elsewhere, WriteScript("scp/E.scp", "E = {}").c_str()));
+  ASSERT_TRUE(a != -1 && b != -1 && c != -1 && ended != -1);
+  ASSERT_TRUE(Host().DestroyScript(ended));
+  Retire(first);
+  EXPECT_EQ(Host().FindScript(a)->GetOwner(), nullptr);
+  EXPECT_EQ(Host().FindScript(b)->GetOwner(), nullptr);
+  EXPECT_EQ(Host().FindScript(c)->GetOwner(), second);
+  EXPECT_EQ(other.FindScript(elsewhere)->GetOwner(), nullptr);
+  const int later = LoadFile("scp/F.scp", "F = {}", second);
+  ASSERT_NE(later, -1);
+  Retire(second);
+  EXPECT_EQ(Host().FindScript(c)->GetOwner(), nullptr);
+  EXPECT_EQ(Host().FindScript(later)->GetOwner(), nullptr);
+  FreeRetired();
+  other.Destroy();
+}
+
 TEST_F(ScriptObjectTest, InitializeAndUnInitializeAnswerWhetherTheyRan) {
   const int handle = Load("TEST = {}\nfunction TEST.UnInitialize() error('no') end");
   ASSERT_GE(handle, 0);

@@ -15,6 +15,7 @@
 #include "world/level.h"
 #include "world/scene.h"
 #include "world/spw_item.h"
+#include "world/spw_item_record.h"
 #include "world/warp_item.h"
 
 namespace {
@@ -226,9 +227,10 @@ class SceneSpriteApiTest : public SpriteApiTest {
     auto* record = new ITEM();
     record->m_Name = name;
     record->m_TypeName = "CSpwItem";
-    record->m_Creater = &CSpwItem::Creater;
+    auto loaded = std::make_unique<CLoadedRecordOf<SpwItemLoadData>>(&CSpwItem::Creater);
     CLevelFileReader reader(handle);
-    ASSERT_TRUE(CSpwItem::Loader(reader, &record->m_LoadedRecord));
+    ASSERT_TRUE(CSpwItem::Loader(reader, loaded->m_Record));
+    record->m_LoadedRecord = std::move(loaded);
     m_Core->Files().Close(handle);
     m_Scene->AddItem(record);
   }

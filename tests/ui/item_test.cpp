@@ -153,30 +153,51 @@ TEST_F(ItemTest, EventsAreQueuedOnlyWithTheNotifySwitchOn) {
 // ---------------------------------------------------------------------------------------------
 // The registry and the item record
 
-// A loader that takes a 4-byte payload as its loaded record.
+// A loader that takes a 4-byte payload as its loaded record, a text that counts its frees.
 int g_Destroyed = 0;
-bool LoadFour(CLevelFileReader& payload, void** loaded) {
+struct Text {
+  Text() = default;
+  Text(const Text&) = delete;
+  Text& operator=(const Text&) = delete;
+  ~Text() { ++g_Destroyed; }
+  std::string value;
+};
+bool LoadFour(CLevelFileReader& payload, Text& loaded) {
   std::uint32_t word = 0;
   if (!payload.ReadU32(word)) return false;
-  auto record = std::make_unique<std::string>(4, '\0');
-  for (std::size_t i = 0; i < 4; ++i) (*record)[i] = char(word >> (8 * i));
-  *loaded = record.release();
+  loaded.value.assign(4, '\0');
+  for (std::size_t i = 0; i < 4; ++i) loaded.value[i] = char(word >> (8 * i));
   return true;
 }
-bool RefuseAll(CLevelFileReader&, void**) { return false; }
+bool RefuseAll(CLevelFileReader&, Text&) { return false; }
 // A loader that reads a string and answers true whatever the reader said of it.
-bool LoadText(CLevelFileReader& payload, void** loaded) {
-  auto record = std::make_unique<std::string>();
-  payload.ReadString(*record);
-  payload.ReadString(*record);
-  *loaded = record.release();
+bool LoadText(CLevelFileReader& payload, Text& loaded) {
+  payload.ReadString(loaded.value);
+  payload.ReadString(loaded.value);
   return true;
 }
-CItem* CreateNothing(void*, CModule*) { return nullptr; }
-void DestroyFour(void* loaded, CModule*) {
-  delete static_cast<std::string*>(loaded);
-  ++g_Destroyed;
+// The creater keeps the text of the record it was handed.
+std::string g_Created;
+CItem* CreateNothing(Text& loaded, CModule*) {
+  g_Created = loaded.value;
+  return nullptr;
 }
+// The text read through the registry's record, empty for none.
+std::string Loaded(ITEM& record) {
+  const Text* text =
+      record.m_LoadedRecord != nullptr ? record.m_LoadedRecord->Get<Text>() : nullptr;
+  return text != nullptr ? text->value : "";
+}
+
+// A loader and a creater register together only when they take one record type.
+struct Other {};
+CItem* CreateOther(Other&, CModule*) { return nullptr; }
+template <class Loader, class Creater>
+concept Registrable = requires(Loader loader, Creater creater) {
+  CItem::AddLoader("x", loader, creater);
+};
+static_assert(Registrable<decltype(&LoadFour), decltype(&CreateNothing)>);
+static_assert(!Registrable<decltype(&LoadFour), decltype(&CreateOther)>);
 
 // Level files read through the engine's file manager, refusals said in the log.
 class ItemRecordTest : public testsupport::EngineFolderTest {
@@ -185,9 +206,9 @@ class ItemRecordTest : public testsupport::EngineFolderTest {
     EngineFolderTest::SetUp();
     CItem::ResetLoaders();
     g_Destroyed = 0;
-    ASSERT_TRUE(CItem::AddLoader("CFour", LoadFour, CreateNothing, DestroyFour, 4));
-    ASSERT_TRUE(CItem::AddLoader("CRefused", RefuseAll, CreateNothing, DestroyFour, 4));
-    ASSERT_TRUE(CItem::AddLoader("CText", LoadText, CreateNothing, DestroyFour, 4));
+    ASSERT_TRUE(CItem::AddLoader("CFour", LoadFour, CreateNothing, 4));
+    ASSERT_TRUE(CItem::AddLoader("CRefused", RefuseAll, CreateNothing, 4));
+    ASSERT_TRUE(CItem::AddLoader("CText", LoadText, CreateNothing, 4));
   }
   void TearDown() override {
     CItem::ResetLoaders();
@@ -266,10 +287,14 @@ TEST_F(ItemRecordTest, RecordsAsTheyRead) {
     if (c.answer) {
       EXPECT_EQ(record.m_TypeName, "CFour");
       EXPECT_EQ(record.m_PayloadSize, 4);
-      EXPECT_EQ(record.m_Creater, &CreateNothing);
       ASSERT_NE(record.m_LoadedRecord, nullptr);
-      EXPECT_EQ(*static_cast<std::string*>(record.m_LoadedRecord), "ABCD");
+      EXPECT_EQ(Loaded(record), "ABCD");
+      // The type's creater is handed the record its loader filled.
+      g_Created.clear();
+      EXPECT_EQ(record.m_LoadedRecord->Create(nullptr), nullptr);
+      EXPECT_EQ(g_Created, "ABCD");
       CItem::Destroyer("CFour", record.m_LoadedRecord, nullptr);
+      EXPECT_EQ(record.m_LoadedRecord, nullptr);
     }
     Files().Close(file);
   }
@@ -287,12 +312,12 @@ TEST_F(ItemRecordTest, AnUnknownTypeIsSkippedAndTheNextRecordReads) {
             "Lvl\\Items.lvl)\n");
   EXPECT_EQ(Files().Tell(file), static_cast<std::int32_t>(unknown.size()));
   EXPECT_EQ(first.m_PayloadSize, 258);
-  EXPECT_EQ(first.m_Creater, nullptr);
+  EXPECT_EQ(first.m_LoadedRecord, nullptr);
 
   ITEM second;
   ASSERT_TRUE(CItem::Create(file, &second));
   EXPECT_EQ(second.m_Name, "lamp");
-  EXPECT_EQ(*static_cast<std::string*>(second.m_LoadedRecord), "WXYZ");
+  EXPECT_EQ(Loaded(second), "WXYZ");
   CItem::Destroyer("CFour", second.m_LoadedRecord, nullptr);
   Files().Close(file);
 }
@@ -404,7 +429,7 @@ TEST_F(ItemRecordTest, ALoaderReadsThePayloadAndAStatedSizeThatDiffersIsSaid) {
        false,
        "",
        "'door' refuse : le chargeur de CRefused a echoue (Lvl\\Items.lvl) !\n",
-       0,
+       1,  // the record the loader was handed, freed
        false},
       {"a loader that fails, its payload past the file's end",
        {"door", "CRefused", "ABCD", {}, {}, 1000000},
@@ -412,7 +437,7 @@ TEST_F(ItemRecordTest, ALoaderReadsThePayloadAndAStatedSizeThatDiffersIsSaid) {
        "",
        "'door' refuse : le chargeur de CRefused a echoue, fin de fichier dans les 1000000 octets "
        "de CRefused (Lvl\\Items.lvl) !\n",
-       0,
+       1,  // the record the loader was handed, freed
        false},
   };
   for (const Case& c : cases) {
@@ -435,7 +460,7 @@ TEST_F(ItemRecordTest, ALoaderReadsThePayloadAndAStatedSizeThatDiffersIsSaid) {
     EXPECT_EQ(reader.Cut(), cut);
     if (c.answer) {
       ASSERT_NE(record.m_LoadedRecord, nullptr);
-      EXPECT_EQ(*static_cast<std::string*>(record.m_LoadedRecord), c.loaded);
+      EXPECT_EQ(Loaded(record), c.loaded);
       CItem::Destroyer(record.m_TypeName.c_str(), record.m_LoadedRecord, nullptr);
     } else {
       EXPECT_EQ(record.m_LoadedRecord, nullptr);
@@ -444,7 +469,7 @@ TEST_F(ItemRecordTest, ALoaderReadsThePayloadAndAStatedSizeThatDiffersIsSaid) {
       ITEM next;
       ASSERT_TRUE(CItem::Create(reader, &next)) << Log();
       EXPECT_EQ(next.m_Name, "lamp");
-      EXPECT_EQ(*static_cast<std::string*>(next.m_LoadedRecord), "WXYZ");
+      EXPECT_EQ(Loaded(next), "WXYZ");
       CItem::Destroyer("CFour", next.m_LoadedRecord, nullptr);
     }
     Files().Close(file);
@@ -474,29 +499,32 @@ TEST_F(ItemRecordTest, AnEmptyRegistryReadsNothing) {
 }
 
 TEST_F(ItemRecordTest, RegistrationAndDestroyers) {
-  EXPECT_FALSE(CItem::AddLoader("CFour", LoadFour, CreateNothing, DestroyFour, 8));
+  EXPECT_FALSE(CItem::AddLoader("CFour", LoadFour, CreateNothing, 8));
   EXPECT_EQ(Log(), "Erreur( CItem \\ AddLoader ) : Erreur loader item CFour existant !\n");
   // Names compare byte for byte: another case is another type.
-  EXPECT_TRUE(CItem::AddLoader("cfour", LoadFour, CreateNothing, nullptr, 4));
+  EXPECT_TRUE(CItem::AddLoader("cfour", LoadFour, CreateNothing));
 
+  // The record is freed whatever the name says: one of a name no longer registered is said, and
+  // freed all the same rather than left behind.
   const struct {
     const char* type;
     std::string log;
-    int destroyed;
   } cases[] = {
-      {"CFour", "", 1},
-      {"CNope", "Erreur( CItem \\ Destroyer ) : Erreur loader item CNope introuvable !\n", 0},
-      {"cfour", "Erreur( CItem \\ Destroyer ) : Erreur pointeur destroyer item cfour invalide !\n",
-       0},
+      {"CFour", ""},
+      {"cfour", ""},
+      {"CNope", "Erreur( CItem \\ Destroyer ) : Erreur loader item CNope introuvable !\n"},
   };
   for (const auto& c : cases) {
     ClearLog();
+    const std::uint32_t file = Open(BuildItemRecord("lamp", "CFour", "ABCD"));
+    ITEM record;
+    ASSERT_TRUE(CItem::Create(file, &record));
+    Files().Close(file);
     g_Destroyed = 0;
-    auto loaded = std::make_unique<std::string>("ABCD");
-    CItem::Destroyer(c.type, loaded.get(), nullptr);
-    if (c.destroyed != 0) loaded.release();  // freed by the destroyer
+    CItem::Destroyer(c.type, record.m_LoadedRecord, nullptr);
     EXPECT_EQ(Log(), c.log) << c.type;
-    EXPECT_EQ(g_Destroyed, c.destroyed) << c.type;
+    EXPECT_EQ(g_Destroyed, 1) << c.type;
+    EXPECT_EQ(record.m_LoadedRecord, nullptr) << c.type;
   }
 }
 

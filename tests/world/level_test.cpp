@@ -14,10 +14,12 @@
 #include "core/startup_fixture.h"
 #include "engine/script_globals.h"
 #include "framework/log.h"
+#include "platform/files/data_path.h"
 #include "print/print_manager.h"
 #include "support/allocation_counters.h"
 #include "support/core_test_peer.h"
 #include "support/read_calls.h"
+#include "support/temp_dir.h"
 #include "tools/db_writer.h"
 #include "tools/level_writer.h"
 #include "ui/tga_item.h"
@@ -57,6 +59,15 @@ class LevelTest : public startuptest::CoreTest {
     const bool read = CLevel::Create(file, m_Name, level);
     m_Level.reset(level);
     return read;
+  }
+  // The most heap the level file's load holds at once, the level then in m_Level; quiet.
+  std::uint64_t LoadedHeap(const std::string& bytes) {
+    WriteData("CMN/CMN/lvl/test.lvl", bytes);
+    m_Level.reset();
+    SetLogSwitch(false);
+    const std::uint64_t heap = PeakHeap([&] { LoadFile("Lvl\\Test.lvl"); });
+    SetLogSwitch(true);
+    return heap;
   }
   void WriteDb(const std::string& name, const DbFile& file) {
     WriteData("CMN/CMN/db/" + name + ".db", BuildDb(file));
@@ -126,8 +137,8 @@ TEST_F(LevelTest, LevelFiles) {
       {"a level name of 70000 bytes", BuildLevel(huge), false, "", false, 0},
       // The count runs to the end of the file: a record the end cut.
       {"2^31 sounds in a short file", cut.substr(0, cut.size() - 10), true, "level", true, 1},
-      // No decor of no name is read from nothing after the last one.
-      {"two decors claimed, one there", BuildLevel({"level", {hall}, 2}), true, "level", true, 1},
+      // The second decor reads from the file's end as a decor of no name and nothing in it.
+      {"two decors claimed, one there", BuildLevel({"level", {hall}, 2}), true, "level", true, 2},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
@@ -352,7 +363,7 @@ TEST_F(LevelTest, WhereTheRecordsAndTheFilePartOneLineSaysWhere) {
       {"a scene count 2 read as 1", BuildLevel({"level", {oneScene}, {}}), true,
        "Erreur( CDecor \\ Create ) : fin de fichier (Lvl\\Test.lvl, decor 'hall' (1 sur 1)) !\n"},
       {"a decor count beyond the decors", BuildLevel({"level", {hall}, 2}), true,
-       "Erreur( CLevel \\ Create ) : fin de fichier (Lvl\\Test.lvl, decor 2 sur 2) !\n"},
+       "Erreur( CDecor \\ Create ) : fin de fichier (Lvl\\Test.lvl, decor '' (2 sur 2)) !\n"},
       {"an ambience count beyond its sounds", BuildLevel({"level", {moreSounds}, {}}), true,
        "fin de fichier (Lvl\\Test.lvl, decor 'hall' (1 sur 1), son 2 sur 2) !\n"},
       {"a decor written twice", BuildLevel({"level", {hall, hall}, {}}), false,
@@ -578,6 +589,45 @@ TEST_F(LevelTest, ANameCutByTheEndOfTheFileLoadsWithWhatTheFileHolds) {
   }
 }
 
+// A decor count past the decors reads on from the file's end, where every value reads as 0: a
+// decor of no name with no scene, no ambience and the ".db" name "". The first is kept beside the
+// file's decors; the second is that decor written twice, which refuses the level.
+TEST_F(LevelTest, ADecorCountPastItsDecorsReadsEmptyDecorsFromTheEnd) {
+  DecorFixture hall;
+  hall.name = "hall";
+  hall.database = "HallDb";
+  const struct {
+    std::uint32_t count;
+    bool read;
+    const char* line;
+    std::size_t databases;  // decors that looked for their ".db"
+  } cases[] = {
+      {2, true,
+       "Erreur( CDecor \\ Create ) : fin de fichier (Lvl\\Test.lvl, decor '' (2 sur 2)) !\n", 2},
+      {3, false,
+       "Erreur( CLevel \\ Create ) : decor '' existant (Lvl\\Test.lvl, decor 3 sur 3) !\n", 3},
+      {0xFFFFFFFFu, false,
+       "Erreur( CLevel \\ Create ) : decor '' existant (Lvl\\Test.lvl, decor 3 sur 4294967295) !\n",
+       3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    m_Debugger.clear();
+    EXPECT_EQ(Load(BuildLevel({"level", {hall}, c.count})), c.read) << Log();
+    EXPECT_EQ(Count(c.line), 1u) << Log();
+    // Each decor read looks for its ".db", the one refused too.
+    EXPECT_EQ(Count("Erreur( CDecor \\ LoadFrames ) : probleme de chargement de db !\n"),
+              c.databases);
+    ASSERT_NE(m_Level->FindDecor("hall"), nullptr);
+    const CDecor* empty = m_Level->FindDecor("");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->Scenes().empty());
+    EXPECT_TRUE(empty->m_SoundSet.m_Entries.empty());
+    EXPECT_EQ(empty->GetFrameDatabaseName(), "");
+    EXPECT_EQ(m_Level->Decors().size(), 2u);
+  }
+}
+
 TEST_F(LevelTest, RainSoundIsCreatedUnderItsLowerCaseName) {
   DecorFixture hall;
   hall.name = "hall";
@@ -687,6 +737,14 @@ TEST_F(LevelTest, TheSmallestRecordsOfEachKindCostWithinTheBoundPerByte) {
          return BuildLevel({"l", decors, {}});
        },
        250, false},
+      // Each name is looked for once while the level loads, a missing one too.
+      {"decors naming a database each",
+       [&](std::size_t n) {
+         std::vector<DecorFixture> decors(n);
+         for (std::size_t i = 0; i < n; ++i) decors[i].name = decors[i].database = name(i);
+         return BuildLevel({"l", decors, {}});
+       },
+       250, false},
       {"scenes",
        [&](std::size_t n) {
          DecorFixture d;
@@ -749,11 +807,7 @@ TEST_F(LevelTest, TheSmallestRecordsOfEachKindCostWithinTheBoundPerByte) {
     for (int twice : {0, 1}) {
       const std::string file = c.level(count << twice);
       bytes[twice] = file.size();
-      WriteData("CMN/CMN/lvl/test.lvl", file);
-      m_Level.reset();
-      SetLogSwitch(false);
-      heap[twice] = PeakHeap([&] { LoadFile("Lvl\\Test.lvl"); });
-      SetLogSwitch(true);
+      heap[twice] = LoadedHeap(file);
     }
     const double grown = double(std::int64_t(heap[1]) - std::int64_t(heap[0]));
     const double perByte = grown / double(bytes[1] - bytes[0]);
@@ -801,6 +855,49 @@ TEST_F(LevelTest, ALevelIsReadInBlocksWhateverItsRecords) {
   CItem::ResetLoaders();
 }
 
+// A game run installed finds a scene's script by searching the file manager's folders: a level's
+// load searches for each script once, however many scenes name it.
+TEST(LevelScripts, ALevelSearchesForEachScriptOnceHoweverManyScenesNameIt) {
+  testsupport::TempDir dir;
+  dir.Write("config.ini", "[OPTION]\nDEVMODE=0\n");
+  CCore::SetInstance(new CCore(dir / "config.ini"));
+  CCore& core = *CCore::GetInstance();
+  core.Files().SetRoot((dir / "game").c_str());
+  const auto put = [&](const std::string& name, const std::string& bytes) {
+    std::string path = name;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    dir.Write("game/CMN/CMN/" + path, bytes);
+    core.Files().AddFile(name.c_str(), CFileManager::kLooseLocation, 0);
+  };
+  put("Scp\\Place.scp", "PLACE = {}\nfunction PLACE.UnInitialize() end\n");
+  ASSERT_TRUE(core.Scripts().Create(nullptr));
+  // The calls to the data-path service a level of that many scenes makes as it loads.
+  const auto searches = [&](std::size_t scenes) {
+    DecorFixture hall;
+    hall.name = "hall";
+    hall.scenes.resize(scenes);
+    for (std::size_t i = 0; i < scenes; ++i) {
+      hall.scenes[i].name = "Warp_" + std::to_string(i);
+      hall.scenes[i].script = "Scp\\Place.scp";
+    }
+    put("Lvl\\Test.lvl", BuildLevel({"level", {hall}, {}}));
+    const std::uint64_t before = platform::DataPathCallsSoFar();
+    std::string name;
+    CLevel* made = nullptr;
+    const bool read = CLevel::Create("Lvl\\Test.lvl", name, made);
+    std::unique_ptr<CLevel> level(made);
+    const std::uint64_t calls = platform::DataPathCallsSoFar() - before;
+    EXPECT_TRUE(read);
+    EXPECT_EQ(level->FindDecor("hall")->Scenes().size(), scenes);
+    return calls;
+  };
+  searches(2);  // the first load also finds the folders
+  const std::uint64_t two = searches(2);
+  EXPECT_EQ(searches(12), two) << "the ten scenes more searched again";
+  core.Scripts().Destroy();
+  CCore::SetInstance(nullptr);
+}
+
 // ---- frames and cameras
 
 TEST_F(LevelTest, MissingOrRefusedDatabaseLeavesNoFrames) {
@@ -844,6 +941,61 @@ TEST_F(LevelTest, FramesCompareWithoutCaseAndTheLaterWins) {
   ASSERT_TRUE(found.m_Found);
   EXPECT_EQ(found.m_Frame.GetPosition(*RootFrame).x, 2.0f);
   EXPECT_FALSE(decor.FindFrame("doors").m_Found);
+}
+
+// Decors of a few bytes naming one database of many frames and cameras, under each name the file
+// manager takes for its file, and a file of the same bytes: the level holds one copy of what the
+// database makes, however many decors name it, so that its heap grows with its file by no more
+// than the bound. A database refused is said once, and each decor naming it says it has no frames.
+TEST_F(LevelTest, DecorsNamingOneDatabaseShareOneCopyOfItsFrames) {
+  DbFile db;
+  for (int i = 0; i < 300; ++i) {
+    db.frames.emplace_back("f" + std::to_string(1000 + i),
+                           DbFrameRecord(FrameAt("frame" + std::to_string(i), float(i)), 11));
+  }
+  FrameDbCamera camera;
+  camera.Name = "camera";
+  db.cameras = DbManyEntries(100, DbCameraRecord(camera));
+  WriteDb("Hall", db);
+  WriteDb("Copy", db);
+  DbFile refused;
+  refused.version = 12;
+  WriteDb("Refused", refused);
+  const std::vector<std::string> names = {"Hall", "hALL", "./Hall", "Copy"};
+  const auto level = [&](std::size_t n, const std::vector<std::string>& databases) {
+    std::vector<DecorFixture> decors(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      decors[i].name = "d" + std::to_string(i);
+      decors[i].database = databases[i % databases.size()];
+    }
+    return BuildLevel({"level", decors, {}});
+  };
+  std::uint64_t heap[2] = {};
+  std::size_t bytes[2] = {};
+  for (const std::size_t n : {std::size_t{4}, std::size_t{400}}) {
+    const std::string file = level(n, names);
+    const int at = n == 4 ? 0 : 1;
+    bytes[at] = file.size();
+    heap[at] = LoadedHeap(file);
+    ASSERT_EQ(m_Level->Decors().size(), n);
+    const CDecor& first = *m_Level->Decors().begin()->second;
+    for (const auto& [name, decor] : m_Level->Decors()) {
+      SCOPED_TRACE(name + " naming " + decor->GetFrameDatabaseName());
+      EXPECT_EQ(decor->Frames().size(), 300u);
+      EXPECT_EQ(decor->Cameras().size(), 100u);
+      EXPECT_EQ(&decor->Frames(), &first.Frames());
+      EXPECT_EQ(&decor->Cameras(), &first.Cameras());
+    }
+  }
+  const double grown = double(std::int64_t(heap[1]) - std::int64_t(heap[0]));
+  EXPECT_LE(grown, double(kLevelHeapPerFileByte) * double(bytes[1] - bytes[0]))
+      << grown << " bytes for " << bytes[1] - bytes[0] << " bytes of decors";
+
+  m_Debugger.clear();
+  ASSERT_TRUE(Load(level(3, {"Refused", "REFUSED"})));
+  EXPECT_EQ(Count("Erreur( LoadFrameDatabase ) : db\\Refused.db refused: "), 1u) << Log();
+  EXPECT_EQ(Count("Erreur( CDecor \\ LoadFrames ) : probleme de chargement de db !\n"), 3u);
+  for (const auto& [name, decor] : m_Level->Decors()) EXPECT_TRUE(decor->Frames().empty());
 }
 
 TEST_F(LevelTest, CamerasTakeTheScreenAndFixedDistances) {

@@ -96,10 +96,10 @@ std::string SpriteText(const SpwItemLoadData& data) {
 std::string ItemText(const ItemRecord& record) {
   std::string text =
       record.m_TypeName + " " + record.m_Name + " " + std::to_string(record.m_PayloadSize) + ": ";
-  const void* loaded = record.m_LoadedRecord;
+  CLoadedRecord* loaded = record.m_LoadedRecord.get();
   if (loaded == nullptr) return text + "nothing";
   if (record.m_TypeName == "CZoneItem") {
-    const auto& zone = *static_cast<const CZoneItem::LoadedRecord*>(loaded);
+    const auto& zone = *loaded->Get<CZoneItem::LoadedRecord>();
     text += zone.m_Name;
     for (const C3DVector& point : zone.m_Quad)
       text += " " + Bits(point.x) + " " + Bits(point.y) + " " + Bits(point.z);
@@ -107,22 +107,22 @@ std::string ItemText(const ItemRecord& record) {
            std::to_string(zone.m_Transition) + "|" + zone.m_Video + "|" + zone.m_ApproachView;
   }
   if (record.m_TypeName == "CViewItem") {
-    const auto& view = *static_cast<const CViewItem::LoadedRecord*>(loaded);
+    const auto& view = *loaded->Get<CViewItem::LoadedRecord>();
     const CQuaternion& q = view.m_Orientation;
     const C3DVector& p = view.m_Position;
     for (float value : {q.x, q.y, q.z, q.w, p.x, p.y, p.z, view.m_Fov}) text += Bits(value) + " ";
     return text + view.m_Name;
   }
   if (record.m_TypeName == "CWarpItem") {
-    const auto& warp = *static_cast<const CWarpItem::LoadedRecord*>(loaded);
+    const auto& warp = *loaded->Get<CWarpItem::LoadedRecord>();
     return text + warp.m_Name + "|" + warp.m_File;
   }
   if (record.m_TypeName == "CFixedViewItem") {
-    const auto& fixed = *static_cast<const CFixedViewItem::LoadedRecord*>(loaded);
+    const auto& fixed = *loaded->Get<CFixedViewItem::LoadedRecord>();
     return text + fixed.m_Name + "|" + fixed.m_Picture + "|" + fixed.m_Unused;
   }
   if (record.m_TypeName == "CSpwItem") {
-    return text + SpriteText(*static_cast<const SpwItemLoadData*>(loaded));
+    return text + SpriteText(*loaded->Get<SpwItemLoadData>());
   }
   return text + "of an unknown type";
 }
@@ -210,9 +210,9 @@ class ReferenceReading {
     const std::size_t countAt = m_At;
     const std::uint32_t decors = U32("decor count");
     std::map<std::string, std::map<std::string, std::string>> held;
+    // A decor the file ends before reads as values of 0: a decor of no name and nothing in it.
     for (std::uint32_t i = 0; i < decors; ++i) {
       m_Count = {"decor", Of(i, decors)};
-      if (!More()) break;
       const std::size_t start = m_At;
       std::string decorName;
       std::map<std::string, std::string> mine;

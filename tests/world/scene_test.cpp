@@ -103,19 +103,17 @@ struct ProbeRecord {
   std::int32_t m_Bank = 0;
 };
 
-bool ProbeLoader(CLevelFileReader& reader, void** loaded) {
-  auto* record = new ProbeRecord();
-  *loaded = record;
-  reader.ReadString(record->m_Name);
-  reader.ReadI32(record->m_Kind);
-  reader.ReadString(record->m_Key);
-  reader.ReadF32(record->m_Distance);
-  reader.ReadI32(record->m_Bank);
+bool ProbeLoader(CLevelFileReader& reader, ProbeRecord& record) {
+  reader.ReadString(record.m_Name);
+  reader.ReadI32(record.m_Kind);
+  reader.ReadString(record.m_Key);
+  reader.ReadF32(record.m_Distance);
+  reader.ReadI32(record.m_Bank);
   return true;
 }
 
-CItem* ProbeCreater(void* loaded, CModule* owner) {
-  const auto* record = static_cast<const ProbeRecord*>(loaded);
+CItem* ProbeCreater(ProbeRecord& loaded, CModule* owner) {
+  const ProbeRecord* record = &loaded;
   CItem* item = nullptr;
   switch (record->m_Kind) {
     case kItemSpw: {
@@ -144,8 +142,6 @@ CItem* ProbeCreater(void* loaded, CModule* owner) {
   }
   return item;
 }
-
-void ProbeDestroyer(void* loaded, CModule*) { delete static_cast<ProbeRecord*>(loaded); }
 
 ItemRecordFixture ProbeItem(const std::string& name, std::int32_t kind = 0,
                             const std::string& key = "", float distance = 0.0f,
@@ -184,7 +180,7 @@ class SceneTest : public uitest::SpriteTest {
     SpriteTest::SetUp();
     g_Calls.clear();
     CItem::ResetLoaders();
-    ASSERT_TRUE(CItem::AddLoader("Probe", &ProbeLoader, &ProbeCreater, &ProbeDestroyer, 0));
+    ASSERT_TRUE(CItem::AddLoader("Probe", &ProbeLoader, &ProbeCreater, 0));
     ASSERT_TRUE(CViewItem::Register());
     ASSERT_TRUE(CZoneItem::Register());
     CWarpItem::ResetStatics();

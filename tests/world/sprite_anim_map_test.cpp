@@ -141,7 +141,6 @@ TEST_F(SpriteAnimMapTest, EntriesOfAFreedLevelAreForgotten) {
   Both(66);
   Both(66);
   ASSERT_EQ(CSpriteAnimMap::Entries().size(), 1u);
-  for (void* record : m_Records) CSpwItem::Destroyer(record, nullptr);
   m_Records.clear();
   EXPECT_TRUE(CSpriteAnimMap::Entries().empty());
   m_Items.clear();

@@ -20,6 +20,7 @@
 #include "ui/sprite_fixture.h"
 #include "world/decor.h"
 #include "world/spw_item.h"
+#include "world/spw_item_record.h"
 #include "world/warp_item.h"
 
 namespace worldtest {
@@ -132,7 +133,6 @@ class SpriteItemTest : public uitest::SpriteTest {
   void TearDown() override {
     m_Hook = nullptr;
     m_Items.clear();
-    for (void* record : m_Records) CSpwItem::Destroyer(record, nullptr);
     m_Records.clear();
     m_Scene.m_OwnDecor.m_SoundManager = nullptr;
     m_Warp.reset();
@@ -145,24 +145,24 @@ class SpriteItemTest : public uitest::SpriteTest {
   void WriteFile(const std::string& name, const std::string& bytes) { WriteSprite(name, bytes); }
 
   // Reads the payload through the registry's loader; null when the loader refuses it.
-  void* Load(const std::string& payload) {
+  SpwItemLoadData* Load(const std::string& payload) {
     const std::string name = "lvl\\P" + std::to_string(m_Records.size()) + ".bin";
     WriteFile(name, payload);
     std::uint32_t handle = 0;
     EXPECT_TRUE(m_Core->Files().Open(handle, name.c_str(), "rb"));
-    void* record = nullptr;
+    auto record = std::make_unique<SpwItemLoadData>();
     CLevelFileReader reader(handle);
-    const bool loaded = CSpwItem::Loader(reader, &record);
+    const bool loaded = CSpwItem::Loader(reader, *record);
     m_Core->Files().Close(handle);
-    if (record != nullptr) m_Records.push_back(record);
-    return loaded ? record : nullptr;
+    m_Records.push_back(std::move(record));
+    return loaded ? m_Records.back().get() : nullptr;
   }
   // A sprite item of the scene from its payload, as the scene's activation makes it.
   CSpwItem* Make(const SpriteItemFixture& fixture, SpriteScene* scene = nullptr) {
-    void* record = Load(BuildSpriteItemPayload(fixture));
+    SpwItemLoadData* record = Load(BuildSpriteItemPayload(fixture));
     if (record == nullptr) return nullptr;
     SpriteScene* owner = scene != nullptr ? scene : &m_Scene;
-    CItem* item = CSpwItem::Creater(record, owner);
+    CItem* item = CSpwItem::Creater(*record, owner);
     if (item == nullptr) return nullptr;
     m_Items.emplace_back(static_cast<CSpwItem*>(item));
     static_cast<SpriteScene*>(owner)->AddSprite(m_Items.back().get());
@@ -239,7 +239,7 @@ class SpriteItemTest : public uitest::SpriteTest {
   std::unique_ptr<CWarpItem> m_Warp;
   SpriteScene m_Scene;
   SpriteSounds m_Sounds;
-  std::vector<void*> m_Records;
+  std::vector<std::unique_ptr<SpwItemLoadData>> m_Records;
   std::vector<RetiredPtr<CSpwItem>> m_Items;  // ended by retirement, as a scene ends them
   HookHandler m_Hook;
   std::int32_t m_Time = 1000;

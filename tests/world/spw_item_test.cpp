@@ -169,7 +169,7 @@ TEST_F(SpwItemTest, NegativeCountsReadNothingAndCountsBeyondTheirBytesReadWhatIs
   a.sounds.count = -2;
   f.animations = {a};
   f.initial = "a";
-  auto* record = static_cast<SpwItemLoadData*>(Load(BuildSpriteItemPayload(f)));
+  auto* record = Load(BuildSpriteItemPayload(f));
   ASSERT_NE(record, nullptr);
   EXPECT_TRUE(record->m_Transitions.empty());
   EXPECT_EQ(record->m_InitialAnimation, "a");
@@ -197,7 +197,7 @@ TEST_F(SpwItemTest, NegativeCountsReadNothingAndCountsBeyondTheirBytesReadWhatIs
     broken.animationCount = c.animations;
     broken.animations[0].transitionCount = c.transitions;
     broken.animations[0].sounds.count = c.sounds;
-    record = static_cast<SpwItemLoadData*>(Load(BuildSpriteItemPayload(broken)));
+    record = Load(BuildSpriteItemPayload(broken));
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->m_Name, "s");
     ASSERT_EQ(record->m_Animations.size(), 1u);

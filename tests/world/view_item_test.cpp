@@ -60,7 +60,7 @@ class ViewItemTest : public uitest::SpriteTest {
     m_Record = Record(BuildItemRecord("desk", "CFixedViewItem",
                                       BuildFixedViewItemPayload("desk", "Pic\\Desk.jpg", third)));
     std::unique_ptr<CFixedViewItem> view(
-        static_cast<CFixedViewItem*>(m_Record.m_Creater(m_Record.m_LoadedRecord, &scene)));
+        static_cast<CFixedViewItem*>(m_Record.m_LoadedRecord->Create(&scene)));
     EXPECT_NE(view, nullptr);
     EXPECT_EQ(scene.GetViewItem(), view.get());
     return view;
@@ -73,8 +73,7 @@ TEST_F(ViewItemTest, ACameraViewKeepsItsPayloadAndIsNeverHit) {
       BuildItemRecord("Front", "CViewItem",
                       BuildViewItemPayload("Front", {0.1f, 0.2f, 0.3f, 0.9f, 1, 2, 3, 1.5f})));
   CWarpScene scene;
-  std::unique_ptr<CViewItem> view(
-      static_cast<CViewItem*>(record.m_Creater(record.m_LoadedRecord, &scene)));
+  std::unique_ptr<CViewItem> view(static_cast<CViewItem*>(record.m_LoadedRecord->Create(&scene)));
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->GetType(), kItemView);
   EXPECT_EQ(view->GetName(), "Front");
@@ -109,7 +108,7 @@ TEST_F(ViewItemTest, ACameraViewShorterThanItsValuesReadsOnFromTheFile) {
       const std::string size = std::to_string(cut) + " octets de CViewItem (lvl\\item.bin) !\n";
       if (followed) {
         ASSERT_NE(record.m_LoadedRecord, nullptr);
-        const auto& view = *static_cast<const CViewItem::LoadedRecord*>(record.m_LoadedRecord);
+        const auto& view = *record.m_LoadedRecord->Get<CViewItem::LoadedRecord>();
         EXPECT_EQ(view.m_Name, "Front");
         EXPECT_EQ(view.m_Orientation.x, 0.1f);
         EXPECT_EQ(

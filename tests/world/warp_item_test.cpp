@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <numbers>
 #include <thread>
@@ -31,6 +32,7 @@
 #include "world/view_item.h"
 #include "world/warp_item_record.h"
 #include "world/zone_item.h"
+#include "world/zone_item_record.h"
 
 namespace {
 
@@ -121,11 +123,17 @@ class WarpItemTest : public uitest::SpriteTest {
 // An item whose creation fails is ended through the retire list, which a script's value of it
 // hears of, never deleted.
 TEST_F(WarpItemTest, AnItemWhoseCreationFailsIsRetired) {
-  using Creater = CItem* (*)(void*, CModule*);
-  for (const Creater creater :
-       {&CWarpItem::Creater, &CFixedViewItem::Creater, &CViewItem::Creater, &CZoneItem::Creater}) {
+  // Records that make no item: a panorama of no file, a zone of no scene. (A record is never
+  // missing now: the registry makes it for its loader.)
+  CWarpItem::LoadedRecord warp;
+  CZoneItem::LoadedRecord zone;
+  const std::function<CItem*()> creations[] = {
+      [&] { return CWarpItem::Creater(warp, nullptr); },
+      [&] { return CZoneItem::Creater(zone, nullptr); },
+  };
+  for (const auto& create : creations) {
     const std::size_t waiting = RetiredCount();
-    EXPECT_EQ(creater(nullptr, nullptr), nullptr);
+    EXPECT_EQ(create(), nullptr);
     EXPECT_EQ(RetiredCount(), waiting + 1);
   }
   FreeRetired();
@@ -143,12 +151,12 @@ TEST_F(WarpItemTest, PayloadReadsThroughTheRegistry) {
   ITEM record;
   ASSERT_TRUE(CItem::Create(file, &record));
   m_Core->Files().Close(file);
-  const auto* loaded = static_cast<const CWarpItem::LoadedRecord*>(record.m_LoadedRecord);
+  const auto* loaded = record.m_LoadedRecord->Get<CWarpItem::LoadedRecord>();
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(loaded->m_Name, "pano");
   EXPECT_EQ(loaded->m_File, "Pano\\P.jp6");
   CScene scene;
-  std::unique_ptr<CItem> item(record.m_Creater(record.m_LoadedRecord, nullptr));
+  std::unique_ptr<CItem> item(record.m_LoadedRecord->Create(nullptr));
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->GetType(), kItemWarp);
   const auto& cursors = static_cast<CWarpItem*>(item.get())->Cursors();

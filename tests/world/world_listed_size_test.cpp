@@ -96,12 +96,9 @@ TEST_F(WorldListedSizeTest, LevelRecordsStopWhereTheirStreamEnds) {
        }},
       {"200,000 sprite transitions", BuildSpriteItemPayload(sprite),
        [](CLevelFileReader& reader) {
-         void* loaded = nullptr;
-         CSpwItem::Loader(reader, &loaded);
-         auto* data = static_cast<SpwItemLoadData*>(loaded);
-         const std::size_t made = data != nullptr ? data->m_Transitions.size() : 0;
-         delete data;
-         return made;
+         SpwItemLoadData data;
+         CSpwItem::Loader(reader, data);
+         return data.m_Transitions.size();
        }},
   };
   for (const Case& c : cases) {

@@ -336,16 +336,16 @@ TEST_F(ZoneTest, TheCreaterNeedsTheScenesViewItem) {
   ITEM record;
   ASSERT_TRUE(CItem::Create(file, &record));
   m_Core->Files().Close(file);
-  const auto* loaded = static_cast<const CZoneItem::LoadedRecord*>(record.m_LoadedRecord);
+  const auto* loaded = record.m_LoadedRecord->Get<CZoneItem::LoadedRecord>();
   EXPECT_EQ(loaded->m_Quad[3].z, 12.0f);
   EXPECT_EQ(loaded->m_ApproachView, "Near");
   CWarpScene scene;
-  EXPECT_EQ(record.m_Creater(record.m_LoadedRecord, &scene), nullptr);
+  EXPECT_EQ(record.m_LoadedRecord->Create(&scene), nullptr);
   EXPECT_NE(Log().find("Erreur ( CZoneItem \\ Creater ) : Erreur pointeur de warp invalide  !\n"),
             std::string::npos);
   FlatView view;
   scene.SetViewItem(&view);
-  std::unique_ptr<CItem> zone(record.m_Creater(record.m_LoadedRecord, &scene));
+  std::unique_ptr<CItem> zone(record.m_LoadedRecord->Create(&scene));
   ASSERT_NE(zone, nullptr);
   EXPECT_EQ(zone->GetType(), kItemZone);
   EXPECT_TRUE(zone->GetNotify());
