@@ -665,7 +665,7 @@ bool SetUp() {
 // `x` and `y` on the game's 800 x 600 screen.
 void RunFrame(std::int32_t x, std::int32_t y, std::uint32_t buttons, double seconds) {
   MousePosition = {x * kScreenWidth / 800, y * kScreenHeight / 600};
-  MouseButtons = buttons;
+  SetMouseButtons(buttons);
   g_Services.m_Now += seconds;
   PlayAudio(std::uint32_t(std::min(seconds, 1.0) * 22050));
   CCore::ProcessFrame();
@@ -785,8 +785,8 @@ void Reset(FuzzCore& core, lua_State* L, std::int32_t firstScript) {
   CCoreTestPeer::Input(core).SetPreviousLeftButton(false);
   CCoreTestPeer::Input(core).SetPreviousRightButton(false);
   CCoreTestPeer::CursorVisibility(core).Set(true);
-  core.Input().SetCursorOverride(false);
-  MouseButtons = 0;
+  core.SetCursorOverride(false);
+  SetMouseButtons(0);
   FreeRetired();
   // The scripts' globals go, and with them what the input's scripts made: an input that leaves
   // no more blocks than it found is not run again for a leak.

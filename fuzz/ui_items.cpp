@@ -277,7 +277,7 @@ void Frames(lua_State* L) {
     CCoreTestPeer::Input(core).SetPreviousRightButton(core.Input().RightButton());
     CCoreTestPeer::Input(core).SetLeftButton((buttons & 1) != 0);
     CCoreTestPeer::Input(core).SetRightButton((buttons & 2) != 0);
-    MouseButtons = buttons & 3;
+    SetMouseButtons(buttons & 3);
     now += 40 + (buttons >> 2) * 8;
     if (CCoreTestPeer::Menu(core)) CCoreTestPeer::Menu(core)->Update(now);
     // Looked up by name each time: any update may delete any item.
@@ -342,6 +342,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CCoreTestPeer::Input(core).SetPreviousLeftButton(false);
   CCoreTestPeer::Input(core).SetPreviousRightButton(false);
   CCoreTestPeer::CursorVisibility(core).Set(true);
-  MouseButtons = 0;
+  SetMouseButtons(0);
   return 0;
 }

@@ -502,7 +502,7 @@ TEST_F(FrameTest, ANewCursorRestartsItsAnimationAndTheOverrideKeepsItsFirstFrame
   Frame();  // the same cursor as before: its animation runs on
   EXPECT_FALSE(m_Log.Has("vyx\\hand.vyx.AnimOff"));
 
-  core.Input().SetCursorOverride(true);
+  core.SetCursorOverride(true);
   wait.m_FrameCount = 5;
   wait.m_CurrentFrame = 3;
   Frame();

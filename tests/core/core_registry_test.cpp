@@ -86,7 +86,7 @@ TEST_F(RegistryTest, SelectingCursorsAndTheSlot15Lock) {
 
   // The override slot wins while its flag is set.
   ASSERT_TRUE(core.Cursor(14, "vyx\\wait.vyx"));
-  core.Input().SetCursorOverride(true);
+  core.SetCursorOverride(true);
   EXPECT_EQ(core.GetCurCursor(), CCoreTestPeer::CursorTable(core)[14].m_Cursor);
 }
 

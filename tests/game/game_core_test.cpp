@@ -203,7 +203,7 @@ TEST_F(GameCoreTest, ButtonStatesFollowTheRawBitsFrameByFrame) {
     SetUp();
     int frame = 0;
     for (const Step& step : sequence.steps) {
-      MouseButtons = step.raw;
+      SetMouseButtons(step.raw);
       m_Core->UpdateInput();
       const std::string where = std::string(sequence.name) + " frame " + std::to_string(frame++);
       if (step.consume) {

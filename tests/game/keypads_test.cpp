@@ -138,13 +138,13 @@ TEST_F(KeypadTest, TheKeypadCursorIsForcedEveryFrameAndTheNormalOneComesBack) {
   CKeypadInterface* keypad = OpenKeypad(1);
   ASSERT_NE(keypad, nullptr);
   for (int frame = 0; frame < 2; ++frame) {
-    m_Core->Input().SetCursorOverride(false);
-    m_Core->Input().SetCursorOverrideSlot(3);  // a script's change lasts one frame
+    m_Core->SetCursorOverride(false);
+    m_Core->SetCursorOverrideSlot(3);  // a script's change lasts one frame
     keypad->Update(100 + frame);
     EXPECT_TRUE(m_Core->Input().CursorOverride());
     EXPECT_EQ(m_Core->Input().CursorOverrideSlot(), 14);
   }
-  m_Core->Input().SetCursorOverrideSlot(5);
+  m_Core->SetCursorOverrideSlot(5);
   Close();
   EXPECT_FALSE(m_Core->Input().CursorOverride());
   EXPECT_EQ(m_Core->Input().CursorOverrideSlot(), 8);

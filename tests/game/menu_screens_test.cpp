@@ -290,8 +290,8 @@ TEST_F(MenuScreensTest, ADisabledEntryShowsItsThirdFrameAtItsPlace) {
 
 TEST_F(MenuScreensTest, TheMainMenuKeepsTheMenuCursorAndGivesItBackWhenDestroyed) {
   auto face = Open<MainMenuInterface>("MainMenu");
-  m_Core->Input().SetCursorOverride(false);
-  m_Core->Input().SetCursorOverrideSlot(3);
+  m_Core->SetCursorOverride(false);
+  m_Core->SetCursorOverrideSlot(3);
   face->Update(16);
   EXPECT_TRUE(m_Core->Input().CursorOverride());
   EXPECT_EQ(m_Core->Input().CursorOverrideSlot(), 14);
@@ -343,7 +343,7 @@ TEST_F(MenuScreensTest, AMenuScriptClosingItsPageStopsTheMenusUpdate) {
     CInterface* face = OpenScripted(
         menu, "WidgetNotify(w, e, i, t)\n  if e == 'Enter' then StopPuzzleIm() end\nend");
     ASSERT_NE(face, &m_Root);
-    m_Core->Input().SetCursorOverride(false);
+    m_Core->SetCursorOverride(false);
     MousePosition = {10, 10};
     face->Update(40);
     EXPECT_EQ(CCoreTestPeer::CurPage(*m_Core), nullptr);
@@ -362,7 +362,7 @@ TEST_F(MenuScreensTest, AnInterfaceScriptClosingItsPageFromItsUpdateLeavesTheMen
     SCOPED_TRACE(menu);
     CInterface* face = OpenScripted(menu, "Update(ms) StopPuzzleIm() end");
     ASSERT_NE(face, &m_Root);
-    m_Core->Input().SetCursorOverride(false);
+    m_Core->SetCursorOverride(false);
     face->Update(40);
     EXPECT_EQ(CCoreTestPeer::CurPage(*m_Core), nullptr);
     EXPECT_EQ(m_Core->GetCurInterface(), &m_Root);

@@ -219,8 +219,8 @@ TEST_F(PuzzleTeardownTest, EachInterfacePuzzleEndsInItsOwnOrder) {
       EXPECT_EQ(End(ending), c.m_Order);
       EXPECT_EQ(m_Core->GetCurInterface(), &m_Noting);
       // The next page starts from the cursor the last one left.
-      m_Core->Input().SetCursorOverride(false);
-      m_Core->Input().SetCursorOverrideSlot(14);
+      m_Core->SetCursorOverride(false);
+      m_Core->SetCursorOverrideSlot(14);
     }
   }
 }

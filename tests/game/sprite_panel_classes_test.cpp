@@ -182,8 +182,8 @@ TEST_F(SpritePanelClassTest, AMapForcesTheCursorOfSlot14UntilItCloses) {
   CSpritePanel& face = OpenPanel<CPuzzleSpJetpackMapInterface>(kJetpack);
   for (int i = 0; i < 2; ++i) {
     // Whatever a script selected meanwhile.
-    m_Core->Input().SetCursorOverrideSlot(3);
-    m_Core->Input().SetCursorOverride(false);
+    m_Core->SetCursorOverrideSlot(3);
+    m_Core->SetCursorOverride(false);
     Frame(face);
     EXPECT_EQ(m_Core->Input().CursorOverrideSlot(), 14);
     EXPECT_TRUE(m_Core->Input().CursorOverride());

@@ -33,7 +33,7 @@ class LstBoxTest : public uitest::SpriteTest {
     }
   }
   void TearDown() override {
-    MouseButtons = 0;
+    SetMouseButtons(0);
     CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
     CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
     CKeyBuffer::Release();
@@ -58,7 +58,7 @@ class LstBoxTest : public uitest::SpriteTest {
   void Press(bool down) {
     CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(m_Core->Input().LeftButton());
     CCoreTestPeer::Input(*m_Core).SetLeftButton(down);
-    MouseButtons = down ? 1 : 0;
+    SetMouseButtons(down ? 1 : 0);
   }
   // Presses and releases the left button at the pixel.
   void Click(CLstBoxItem& list, std::int32_t x, std::int32_t y) {
@@ -359,7 +359,7 @@ class ScrollBarTest : public LstBoxTest {
     LstBoxTest::TearDown();
   }
   void Step(bool down) {
-    MouseButtons = down ? 1 : 0;
+    SetMouseButtons(down ? 1 : 0);
     m_Bar->Update(m_Now += 50);
   }
   std::unique_ptr<CScrollBarItem> m_Bar;
@@ -393,7 +393,7 @@ TEST_F(ScrollBarTest, TheRepeatKeepsItsPaceAcrossAWrapOfTheClockAndAfterALongHol
     m_Bar->SetPos(0);
     std::uint32_t clock = start;
     const auto step = [&](bool down, std::uint32_t milliseconds) {
-      MouseButtons = down ? 1 : 0;
+      SetMouseButtons(down ? 1 : 0);
       clock += milliseconds;
       m_Bar->Update(static_cast<std::int32_t>(clock));
     };

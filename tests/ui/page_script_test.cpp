@@ -73,7 +73,7 @@ class PageScriptTest : public uitest::SpriteTest {
   }
   void TearDown() override {
     m_Menu.Destroy();
-    MouseButtons = 0;
+    SetMouseButtons(0);
     SpriteTest::TearDown();
   }
   CPage* AddPage(const char* name, const char* script) {
@@ -100,7 +100,7 @@ TEST_F(PageScriptTest, ThePersistentScriptIsInitialisedOnceAndUpdatedWithThePage
 
 TEST_F(PageScriptTest, OpeningRunsTheInitialisationScriptAndReactivatingRebuilds) {
   CPage* page = AddPage("Main", "");
-  m_Core->Input().SetCursorOverrideSlot(3);
+  m_Core->SetCursorOverrideSlot(3);
   EXPECT_TRUE(m_Menu.ActivePage("Main"));
   EXPECT_TRUE(page->IsOpen());
   EXPECT_EQ(m_Core->Input().CursorOverrideSlot(), 14);

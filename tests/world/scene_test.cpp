@@ -579,8 +579,8 @@ TEST_F(SceneTest, AHandlerMayEndTheSceneThatCalledIt) {
       scene.Deactivate();
       if (c.deleteScene) m_Scenes.clear();
     };
-    m_Core->Input().SetPreviousHover(c.resetFocus ? "ZCNdoor" : "");
-    m_Core->Input().SetFocusReset(c.resetFocus);
+    m_Core->SetPreviousHover(c.resetFocus ? "ZCNdoor" : "");
+    m_Core->SetFocusReset(c.resetFocus);
     CCoreTestPeer::Input(*m_Core).SetLeftButton(true);
     CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
     m_Core->ShowCursor(true);
@@ -596,7 +596,7 @@ TEST_F(SceneTest, AHandlerMayEndTheSceneThatCalledIt) {
     m_Scenes.clear();
     m_Core->Scripts().DispatchActionNotify();
     CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
-    m_Core->Input().SetFocusReset(false);
+    m_Core->SetFocusReset(false);
     MousePosition = {};
   }
 }
@@ -625,8 +625,8 @@ TEST_F(SceneTest, AFocusResetSendsTheLeaveToTheHoveredZoneOrSprite) {
   Seen();
   for (auto [hover, heard] :
        {std::pair{"ZCNdoor", "Z door 0 0;"}, {"SPWlamp", "S lamp 0 0;"}, {"SPWghost", ""}}) {
-    m_Core->Input().SetPreviousHover(hover);
-    m_Core->Input().SetFocusReset(true);
+    m_Core->SetPreviousHover(hover);
+    m_Core->SetFocusReset(true);
     scene.Update(10);
     EXPECT_EQ(Seen(), std::string(heard) + "U 0;") << hover;
     EXPECT_FALSE(m_Core->Input().FocusResetRequested());
@@ -646,7 +646,7 @@ TEST_F(SceneTest, LeavingASceneSendsItsHoveredObjectsLeaveToItsOwnScript) {
        {std::pair{"ZCNdoor", "Z door 0 0;"}, {"SPWlamp", "S lamp 0 0;"}, {"ZCNghost", ""}}) {
     scene.Activate();
     Seen();
-    m_Core->Input().SetPreviousHover(hover);
+    m_Core->SetPreviousHover(hover);
     scene.Deactivate();
     EXPECT_EQ(Seen(), std::string(heard) + "UnInit;") << hover;
     EXPECT_EQ(m_Core->Input().GetPreviousHover(), "") << hover;
