@@ -108,8 +108,7 @@ TEST_F(KeypadTest, APressReachesTheScriptAsTheZonesClicThenAsTheTopButtonsOnly) 
   Seen();
   // Inside the zone and inside every button, whose rectangles all start at (0, 37).
   MousePosition = {45, 55};
-  CCoreTestPeer::Input(*m_Core).SetLeftButton(true);
-  CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
+  CCoreTestPeer::SetLeftButtonStates(*m_Core, true, false);
   keypad->Update(100);
   std::string want = "PuzzleZone Enter  0;PuzzleZone Clic  1;update;VYX_Button0 1 1;";
   for (int d = 1; d < 10; ++d) want += "VYX_Button" + std::to_string(d) + " 1 0;";

@@ -108,13 +108,13 @@ class MenuScreensTest : public uitest::SpriteTest {
       WriteSprite(row.m_InterfaceScript, InterfaceScript(table));
     }
     m_Root.Create(nullptr);
-    CCoreTestPeer::RootInterface(*m_Core) = &m_Root;
+    CCoreTestPeer::SetRootInterface(*m_Core, &m_Root);
     m_Core->SetCurInterface(&m_Root);
   }
   void TearDown() override {
     while (CCoreTestPeer::CurPage(*m_Core) != nullptr) m_Core->StopPuzzleIm();
     m_Core->SetCurInterface(nullptr);
-    CCoreTestPeer::RootInterface(*m_Core) = nullptr;
+    CCoreTestPeer::SetRootInterface(*m_Core, nullptr);
     m_Root.Destroy();
     CCoreTestPeer::RegisteredItems(*m_Core).clear();
     CCoreTestPeer::SaveManager(*m_Core).reset();
@@ -268,11 +268,10 @@ TEST_F(MenuScreensTest, AClickOnAnEntryReachesTheScriptUnderThatEntryOnly) {
   for (const CMousePoint at : {CMousePoint{300, 410}, CMousePoint{10, 10}, CMousePoint{300, 410}}) {
     MousePosition = at;
     face->Draw();
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(true);
-    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, true, false);
     face->Update(40);
   }
-  CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
+  CCoreTestPeer::SetLeftButtonStates(*m_Core, false, m_Core->Input().PreviousLeftButton());
   EXPECT_EQ(Seen(), "MenuOptions;MenuOptions;");
   EXPECT_FALSE(face->Sprite(4)->m_Animate);
 }

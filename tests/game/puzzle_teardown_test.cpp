@@ -48,13 +48,13 @@ class PuzzleTeardownTest : public paneltest::PanelTest {
     PanelTest::SetUp();
     s_Test = this;
     m_Noting.Create(nullptr);
-    CCoreTestPeer::RootInterface(*m_Core) = &m_Noting;
+    CCoreTestPeer::SetRootInterface(*m_Core, &m_Noting);
     m_Core->SetCurInterface(&m_Noting);
   }
   void TearDown() override {
     while (CCoreTestPeer::CurPage(*m_Core) != nullptr) m_Core->StopPuzzleIm();
     m_Core->SetCurInterface(&m_Below);
-    CCoreTestPeer::RootInterface(*m_Core) = &m_Below;
+    CCoreTestPeer::SetRootInterface(*m_Core, &m_Below);
     m_Noting.Destroy();
     PanelTest::TearDown();
     s_Test = nullptr;

@@ -62,8 +62,7 @@ class SpritePanelClassTest : public paneltest::PanelTest {
     MousePosition = {gridX * m_Core->Display().m_ScreenWidth / 800,
                      45 * m_Core->Display().m_ScreenHeight / 600};
     if (press) {
-      CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
-      CCoreTestPeer::Input(*m_Core).SetLeftButton(true);
+      CCoreTestPeer::SetLeftButtonStates(*m_Core, true, false);
     }
     face.Update(m_Time += 66);
     face.Draw();

@@ -30,8 +30,7 @@ class ButtonItemTest : public uitest::SpriteTest {
   void MouseOver() { MousePosition = {180, 130}; }
   void MouseAway() { MousePosition = {600, 450}; }
   void Press(bool down) {
-    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(m_Core->Input().LeftButton());
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(down);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, down, m_Core->Input().LeftButton());
     SetMouseButtons(down ? 1 : 0);
   }
   std::string Delivered() {

@@ -34,8 +34,7 @@ class LstBoxTest : public uitest::SpriteTest {
   }
   void TearDown() override {
     SetMouseButtons(0);
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
-    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, false, false);
     CKeyBuffer::Release();
     SpriteTest::TearDown();
   }
@@ -56,8 +55,7 @@ class LstBoxTest : public uitest::SpriteTest {
     list.Update(m_Now += 10);
   }
   void Press(bool down) {
-    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(m_Core->Input().LeftButton());
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(down);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, down, m_Core->Input().LeftButton());
     SetMouseButtons(down ? 1 : 0);
   }
   // Presses and releases the left button at the pixel.

@@ -455,7 +455,7 @@ TEST_F(SceneTest, IgnoredItemsChangeAtTheNextDraw) {
                                 "UpdateProgressBar 1", "CloseProgressBar 2"}));
   m_Core->RemoveIgnoredItem("o1");
   m_Core->AddIgnoredItem("o2");
-  CCoreTestPeer::IgnoredItemsChanged(*m_Core) = true;
+  CCoreTestPeer::SetIgnoredItemsChanged(*m_Core, true);
   scene.Draw();
   EXPECT_EQ(TakeCalls(), (Calls{"SetProgressBarRange 2", "UpdateProgressBar 1", "o2.Delete",
                                 "UpdateProgressBar 1", "CloseProgressBar 2", "o1.Draw"}));
@@ -486,7 +486,7 @@ TEST_F(SceneTest, TheItemsChangeCountMovesWhenAnItemIsMadeOrEnded) {
     SCOPED_TRACE(c.what);
     m_Core->ResetIgnoredItemsList();
     if (c.ignored != nullptr) m_Core->AddIgnoredItem(c.ignored);
-    CCoreTestPeer::IgnoredItemsChanged(*m_Core) = true;
+    CCoreTestPeer::SetIgnoredItemsChanged(*m_Core, true);
     const std::uint32_t mark = scene.ItemsChanges().Mark();
     scene.Draw();
     EXPECT_EQ(scene.ItemsChanges().ChangedSince(mark), c.moves);
@@ -505,7 +505,7 @@ TEST_F(SceneTest, ZonesForgetAnIgnoredViewItem) {
   ASSERT_NE(zone, nullptr);
   EXPECT_EQ(zone->ViewItem(), scene.GetViewItem());
   m_Core->AddIgnoredItem("pano");
-  CCoreTestPeer::IgnoredItemsChanged(*m_Core) = true;
+  CCoreTestPeer::SetIgnoredItemsChanged(*m_Core, true);
   scene.Draw();
   EXPECT_EQ(scene.GetViewItem(), nullptr);
   EXPECT_EQ(zone->ViewItem(), nullptr);
@@ -530,14 +530,14 @@ TEST_F(SceneTest, SpritesAndZonesFollowThePanoramaOutAndBack) {
   EXPECT_EQ(cat->Anim().GetWarpItem(), scene.GetWarpItem());
 
   m_Core->AddIgnoredItem("pano");
-  CCoreTestPeer::IgnoredItemsChanged(*m_Core) = true;
+  CCoreTestPeer::SetIgnoredItemsChanged(*m_Core, true);
   scene.Draw();
   EXPECT_EQ(scene.GetViewItem(), nullptr);
   EXPECT_EQ(cat->Anim().GetWarpItem(), nullptr);
   EXPECT_EQ(zone->ViewItem(), nullptr);
 
   m_Core->RemoveIgnoredItem("pano");
-  CCoreTestPeer::IgnoredItemsChanged(*m_Core) = true;
+  CCoreTestPeer::SetIgnoredItemsChanged(*m_Core, true);
   scene.Draw();
   ASSERT_NE(scene.GetWarpItem(), nullptr);
   EXPECT_EQ(cat->Anim().GetWarpItem(), scene.GetWarpItem());
@@ -581,8 +581,7 @@ TEST_F(SceneTest, AHandlerMayEndTheSceneThatCalledIt) {
     };
     m_Core->SetPreviousHover(c.resetFocus ? "ZCNdoor" : "");
     m_Core->SetFocusReset(c.resetFocus);
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(true);
-    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, true, false);
     m_Core->ShowCursor(true);
     MousePosition = {150, 150};
     TakeCalls();
@@ -595,7 +594,7 @@ TEST_F(SceneTest, AHandlerMayEndTheSceneThatCalledIt) {
     m_Hook = nullptr;
     m_Scenes.clear();
     m_Core->Scripts().DispatchActionNotify();
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, false, m_Core->Input().PreviousLeftButton());
     m_Core->SetFocusReset(false);
     MousePosition = {};
   }

@@ -339,8 +339,7 @@ TEST_F(SpwItemTest, BehaviourZeroClaimsTheHoverButNotThePress) {
     m_Core->SetHoverClaim({});
     m_Core->SetPreviousHover("ZCNdoor");
     m_Core->SetCursorOverActiveItem(false);
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(true);
-    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, true, false);
     MousePosition = {4, 4};
     Advance(item, 0);
     EXPECT_EQ(m_Core->Input().GetHoverClaim(), "SPWbank");
@@ -406,8 +405,7 @@ TEST_F(SpwItemTest, AHandlerMayDeleteTheSpriteThatCalledIt) {
       {"click", "S", [&] { return bank(2); },
        [this] {
          m_Core->SetPreviousHover("SPWbank");
-         CCoreTestPeer::Input(*m_Core).SetLeftButton(true);
-         CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
+         CCoreTestPeer::SetLeftButtonStates(*m_Core, true, false);
          MousePosition = {4, 4};
        }},
       {"leave of the zone before", "Z", [&] { return bank(2); },
@@ -441,7 +439,7 @@ TEST_F(SpwItemTest, AHandlerMayDeleteTheSpriteThatCalledIt) {
     m_Hook = nullptr;
     Seen();
     CSpwItem::SetSpritesEnabled(true);
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, false, m_Core->Input().PreviousLeftButton());
     MousePosition = {};
   }
 }

@@ -39,7 +39,7 @@ class ZoneTest : public uitest::SpriteTest {
   void SetUp() override {
     SpriteTest::SetUp();
     CZoneItem::SetZonesEnabled(true);
-    CCoreTestPeer::CursorVisibility(*m_Core).Set(true);
+    m_Core->ShowCursor(true);
     worldtest::InstallHook(m_Core->Scripts().GetState(), &m_Hook);
     CDisplayFacts facts = m_Core->Display();
     facts.m_ScreenWidth = 800;
@@ -96,8 +96,7 @@ class ZoneTest : public uitest::SpriteTest {
   // items (a sprite claiming the mouse).
   std::string Frame(int x, int y, bool pressed, const std::string& claim = "") {
     MousePosition = {x, y};
-    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(m_Held);
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(pressed);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, pressed, m_Held);
     m_Held = pressed;
     m_Core->SetCursorOverActiveItem(false);
     m_Core->SetHoverClaim(claim);
@@ -109,7 +108,7 @@ class ZoneTest : public uitest::SpriteTest {
   }
   bool PlaceChange() {
     const bool pending = CCoreTestPeer::PlaceChangePending(*m_Core);
-    CCoreTestPeer::PlaceChangePending(*m_Core) = false;
+    CCoreTestPeer::SetPlaceChangePending(*m_Core, false);
     return pending;
   }
   void SetAccept(bool accept) {
@@ -255,8 +254,7 @@ TEST_F(ZoneTest, AHandlerMayDeleteTheZoneThatCalledIt) {
     m_Core->SetPreviousHover(c.before);
     m_Core->SetHoverClaim({});
     m_Core->SetCursorOverActiveItem(false);
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(c.pressed);
-    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, c.pressed, false);
     MousePosition = {c.x, 150};
     m_Zones.back()->Update(40);
     EXPECT_TRUE(deleted);
