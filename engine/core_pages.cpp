@@ -288,8 +288,7 @@ std::int32_t CCore::PageStep() {
     StartTransition(kPageLeavingTransition);
     return 1;
   }
-  // The interface's tree is left as its owner set it: hidden only here, it shows again as it was.
-  if (m_CurPage == nullptr || !m_CurPage->CoversInterface()) DrawInterface();
+  DrawInterface();
   return 0;
 }
 

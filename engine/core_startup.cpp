@@ -198,7 +198,7 @@ void CCore::StartLogAndOptions() {
   // Traces reach the debugger output only in a run under the script debugger: elsewhere that
   // output is the console, which they would fill.
   SetTraceSwitch(m_ScriptDebugger);
-  OpenLog((std::filesystem::path(m_ConfigPath).parent_path() / "report.log").c_str(), true, true);
+  OpenLog(std::filesystem::path(m_ConfigPath).parent_path().c_str(), true, true);
   m_StartProblems.clear();
   CheckConfigFile();
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <streambuf>
@@ -26,6 +27,8 @@ constexpr std::size_t kMessageBufferSize = 65536;
 // The size past which the log file takes no more lines from any game: a script error raised every
 // frame would otherwise fill the disk in a long session, where the game's own lines of a whole
 // run take a few hundred kilobytes. The debugger output still gets every line.
+// Named here alone, so that no other file writes or finds the log by another route.
+constexpr const char kLogFileName[] = "report.log";
 constexpr std::uint64_t kLogFileCeilingBytes = std::uint64_t{64} << 20;
 
 // The lock every game from the folder takes to write a line, kept in the file beside the log:
@@ -275,9 +278,10 @@ void WriteTraceV(const char* format, va_list args) { Write(true, format, args); 
 
 void SetTraceSwitch(bool on) { g_TraceSwitch = on; }
 
-bool OpenLog(const char* path, bool fileOutput, bool debuggerOutput) {
+bool OpenLog(const char* folder, bool fileOutput, bool debuggerOutput) {
   if (!LogSwitch()) return true;
   bool shared = false;
+  std::string path;
   {
     LogState& log = Log();
     std::lock_guard lock(log.mutex);
@@ -285,10 +289,11 @@ bool OpenLog(const char* path, bool fileOutput, bool debuggerOutput) {
     log.lineLock.Close();
     log.file.Close();
     log.fileFull = false;
-    if (path == nullptr) {
+    if (folder == nullptr) {
       log.fileOutput = false;
       return true;
     }
+    path = (std::filesystem::path(folder) / kLogFileName).string();
     log.path = path;
     log.file.Name(path);
     // Emptied only as a file of its own: a link there is never followed, a FIFO never waited on.
@@ -308,7 +313,7 @@ bool OpenLog(const char* path, bool fileOutput, bool debuggerOutput) {
     WriteLog(
         "Another game started from this folder writes to %s too: its lines and this run's "
         "follow one another\n",
-        path);
+        path.c_str());
   }
   return true;
 }

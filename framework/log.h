@@ -7,9 +7,9 @@
 // Does nothing while the log switch is off.
 void WriteLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Empties the log file and writes the banner. A null path switches file output off.
-// Does nothing while the log switch is off; always answers true.
-bool OpenLog(const char* path, bool fileOutput, bool debuggerOutput);
+// Empties the log file in `folder` and writes the banner; the file's name is the log's own. A null
+// folder switches file output off. Does nothing while the log switch is off; always answers true.
+bool OpenLog(const char* folder, bool fileOutput, bool debuggerOutput);
 
 // The gate of WriteLog and OpenLog, off until the engine sets it from its "LOG" option.
 void SetLogSwitch(bool on);

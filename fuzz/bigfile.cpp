@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/support/input_file.h"
 #include "fuzz/support/limits.h"
-#include "fuzz/support/memory_file.h"
 
 // The bounds, in bytes a byte of input and a floor: one allocation, the directory's entries, a few
 // times the bytes of their records; the heap held at once, the directory's entries and a read
@@ -14,8 +14,8 @@
 QZR_FUZZ_LIMITS(.maxLength = 1 << 18, .largest = {32, 1 << 20}, .live = {32, 1 << 20})
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::CMemoryFile file(data, size);
-  if (!file.Ok()) return 0;
+  fuzz::CInputFile& file = fuzz::CInputFile::Get();
+  if (!file.Write(data, size)) return 0;
   const fuzz::CBoundedRun run(kLimits, size);
   CBigFile archive(8);
   // The archive's calls answer 1 for success.

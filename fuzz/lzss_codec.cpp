@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/bigfile/compressed_entry.h"
+#include "fuzz/support/input_file.h"
 #include "fuzz/support/limits.h"
-#include "fuzz/support/memory_file.h"
 
 // The bounds, in bytes a byte of input and a floor: one allocation, blocks of the codec's fixed
 // size; the heap held at once, the codec's blocks.
@@ -15,8 +15,8 @@ QZR_FUZZ_LIMITS(.maxLength = 1 << 17, .largest = {8, 1 << 20}, .live = {8, 1 << 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fuzz::CBoundedRun run(kLimits, size);
   // The entry reads through the archive's file descriptor, so the input must be a real file.
-  fuzz::CMemoryFile file(data, size);
-  std::FILE* stream = file.Ok() ? std::fopen(file.Path().c_str(), "rb") : nullptr;
+  fuzz::CInputFile& file = fuzz::CInputFile::Get();
+  std::FILE* stream = file.Write(data, size) ? std::fopen(file.Path().c_str(), "rb") : nullptr;
   if (stream == nullptr) return 0;
   CCompressedEntry entry;
   if (entry.Open(fileno(stream), 0, static_cast<std::int64_t>(size))) {

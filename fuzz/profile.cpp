@@ -4,16 +4,16 @@
 
 #include <cstdint>
 
+#include "fuzz/support/input_file.h"
 #include "fuzz/support/limits.h"
-#include "fuzz/support/memory_file.h"
 
 // The bounds, in bytes a byte of input and a floor: one allocation, lines of the file; the heap
 // held at once, the lines of one read.
 QZR_FUZZ_LIMITS(.maxLength = 1 << 16, .largest = {8, 1 << 20}, .live = {8, 1 << 20})
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::CMemoryFile file(data, size);
-  if (!file.Ok()) return 0;
+  fuzz::CInputFile& file = fuzz::CInputFile::Get();
+  if (!file.Write(data, size)) return 0;
   const fuzz::CBoundedRun run(kLimits, size);
   const struct {
     const char* section;

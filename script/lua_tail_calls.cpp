@@ -18,6 +18,8 @@ constexpr std::uint32_t kOpMask = 0x3F;
 constexpr std::uint32_t kCall = 28;
 constexpr std::uint32_t kTailCall = 29;
 constexpr std::uint32_t kReturn = 30;
+constexpr std::uint32_t kForLoop = 31;
+constexpr std::uint32_t kTForLoop = 33;
 std::uint32_t OperandA(std::uint32_t i) { return (i >> 6) & 0xFF; }
 std::uint32_t OperandC(std::uint32_t i) { return (i >> 14) & 0x1FF; }
 std::uint32_t OperandB(std::uint32_t i) { return (i >> 23) & 0x1FF; }
@@ -37,7 +39,7 @@ constexpr int kMostNesting = 250;
 class DumpWalk {
  public:
   DumpWalk(unsigned char* bytes, std::size_t size, bool write, bool tailCalls,
-           const std::vector<lua40::LineShift>& lines)
+           const lua40::LineMap& lines)
       : m_At(bytes), m_End(bytes + size), m_Write(write), m_TailCalls(tailCalls), m_Lines(lines) {}
 
   bool Run() { return Header() && Function(0) && m_At == m_End; }
@@ -109,8 +111,11 @@ class DumpWalk {
     if (!String()) return false;
     if (depth == 0) m_Source = {begin, m_At};
     if (depth == 1) m_LastNestedBody = m_At;
-    if (!Lines(2) || !Skip(4, 1)) return false;
-    if (!Count(&count) || !Code(count)) return false;
+    if (!Lines(2, nullptr) || !Skip(4, 1)) return false;
+    const unsigned char* code = m_At;
+    std::size_t instructions = 0;
+    if (!Count(&instructions) || !Code(instructions)) return false;
+    code += 4;
     if (!Count(&count)) return false;
     for (std::size_t i = 0; i < count; ++i) {
       if (!Constant()) return false;
@@ -120,7 +125,9 @@ class DumpWalk {
       if (!Function(depth + 1)) return false;
     }
     // Debug information: line numbers, locals (name, first and last instruction), upvalues.
-    if (!Count(&count) || !Lines(count) || !Count(&count)) return false;
+    // An instruction's line, one for each (or none, stripped).
+    if (!Count(&count) || (count != 0 && count != instructions)) return false;
+    if (!Lines(count, code) || !Count(&count)) return false;
     for (std::size_t i = 0; i < count; ++i) {
       if (!String() || !Skip(2, 4)) return false;
     }
@@ -149,14 +156,33 @@ class DumpWalk {
     }
   }
 
-  // `count` lines, each mapped to the script's.
-  bool Lines(std::size_t count) {
+  // `count` lines, each mapped to the script's; of the instructions at `code`, where it is given,
+  // a call's, a loop's step's and a return's as OperationLine says.
+  bool Lines(std::size_t count, const unsigned char* code) {
     unsigned char* lines = m_At;
     if (!Skip(count, 4)) return false;
     if (!m_Write || m_Lines.empty()) return true;
     for (std::size_t i = 0; i < count; ++i) {
       const auto line = static_cast<int>(ReadLe32(lines + 4 * i));
-      WriteLe32(lines + 4 * i, static_cast<std::uint32_t>(lua40::ScriptLine(m_Lines, line)));
+      int mapped = m_Lines.ScriptLine(line);
+      if (code != nullptr && !m_Lines.operations.empty()) {
+        switch (ReadLe32(code + 4 * i) & kOpMask) {
+          case kCall:
+          case kTailCall:
+            mapped = m_Lines.ScriptLine(line, lua40::OperationLine::kCalls);
+            break;
+          case kForLoop:
+          case kTForLoop:
+            mapped = m_Lines.ScriptLine(line, lua40::OperationLine::kLoopSteps);
+            break;
+          case kReturn:
+            mapped = m_Lines.ScriptLine(line, lua40::OperationLine::kReturns);
+            break;
+          default:
+            break;
+        }
+      }
+      WriteLe32(lines + 4 * i, static_cast<std::uint32_t>(mapped));
     }
     return true;
   }
@@ -183,7 +209,7 @@ class DumpWalk {
   unsigned char* const m_End;
   const bool m_Write;
   const bool m_TailCalls;
-  const std::vector<lua40::LineShift>& m_Lines;
+  const lua40::LineMap& m_Lines;
   std::size_t m_SizeTSize = 0;
   std::size_t m_NumberSize = 0;
 };
@@ -222,8 +248,7 @@ bool DumpFunction(lua_State* L, std::string* out) {
   return lua_dump(L, Append, out) == 0;
 }
 
-bool RewriteDump(char* bytes, std::size_t size, bool tailCalls,
-                 const std::vector<lua40::LineShift>& lines) {
+bool RewriteDump(char* bytes, std::size_t size, bool tailCalls, const lua40::LineMap& lines) {
   auto* data = reinterpret_cast<unsigned char*>(bytes);
   if (!DumpWalk(data, size, false, tailCalls, lines).Run()) return false;
   return DumpWalk(data, size, true, tailCalls, lines).Run();
@@ -232,7 +257,7 @@ bool RewriteDump(char* bytes, std::size_t size, bool tailCalls,
 namespace {
 
 bool LastNestedFunction(std::string dump, std::string* out) {
-  const std::vector<lua40::LineShift> none;
+  const lua40::LineMap none;
   DumpWalk walk(reinterpret_cast<unsigned char*>(dump.data()), dump.size(), false, false, none);
   if (!walk.Run() || walk.m_LastNested.begin == nullptr) return false;
   constexpr std::size_t kHeader = 12;
@@ -243,8 +268,8 @@ bool LastNestedFunction(std::string dump, std::string* out) {
   for (const unsigned char* at = walk.m_LastNested.begin; at != walk.m_LastNestedBody; ++at) {
     parents = parents && *at == 0;
   }
-  const DumpWalk::Span source = parents ? walk.m_Source : DumpWalk::Span{walk.m_LastNested.begin,
-                                                                          walk.m_LastNestedBody};
+  const DumpWalk::Span source =
+      parents ? walk.m_Source : DumpWalk::Span{walk.m_LastNested.begin, walk.m_LastNestedBody};
   out->assign(dump, 0, kHeader);
   out->append(text(source.begin), static_cast<std::size_t>(source.end - source.begin));
   out->append(text(walk.m_LastNestedBody),
@@ -279,8 +304,7 @@ bool PushLastNestedFunction(lua_State* L) {
   return true;
 }
 
-bool RewriteCompiledChunk(lua_State* L, bool tailCalls,
-                          const std::vector<lua40::LineShift>& lines) {
+bool RewriteCompiledChunk(lua_State* L, bool tailCalls, const lua40::LineMap& lines) {
   if (!lua_isfunction(L, -1) || lua_iscfunction(L, -1)) return false;
   // The loaded copy gets new upvalues: only a function without any is the same function.
   lua_Debug info;

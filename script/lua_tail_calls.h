@@ -15,11 +15,11 @@ struct lua_State;
 // Rewrites a compiled chunk as lua_dump writes it (Lua 5.1's layout on this machine: little-endian,
 // 4-byte ints): with `tailCalls`, each tail call of every function in it becomes a call that keeps
 // all its results; each line (the instructions', where each function begins and ends) becomes the
-// script's through `lines`, the translator's map of a loop written twice. The bytes are read as
+// script's through `lines`, the translator's map of a loop written twice, a line broken in two and
+// the lines of its calls and loops' steps. The bytes are read as
 // untrusted: true when all of them read as such a chunk and each tail call (when asked) is
 // followed by the return of all its results; false leaves them untouched.
-bool RewriteDump(char* bytes, std::size_t size, bool tailCalls,
-                 const std::vector<lua40::LineShift>& lines = {});
+bool RewriteDump(char* bytes, std::size_t size, bool tailCalls, const lua40::LineMap& lines = {});
 
 // Appends lua_dump's bytes of the Lua function on top of the stack to `out`; false when it is no
 // Lua function or there is no memory for the bytes.
@@ -28,8 +28,7 @@ bool DumpFunction(lua_State* L, std::string* out);
 // The same for the Lua function on top of the stack, which has no upvalues (a main chunk): it is
 // dumped, rewritten and loaded back in its place. False, with the function left as it was, when
 // the dump does not read as expected or there is no memory for the copy.
-bool RewriteCompiledChunk(lua_State* L, bool tailCalls,
-                          const std::vector<lua40::LineShift>& lines = {});
+bool RewriteCompiledChunk(lua_State* L, bool tailCalls, const lua40::LineMap& lines = {});
 
 // Pushes a closure of the last function defined in the Lua function on top of the stack (a body
 // that it holds but never makes), with its parent's source and environment and upvalues of its

@@ -51,9 +51,6 @@ class CModule : public CRetirable {
   void SetFinished() { m_Finished = true; }
   bool IsFinished() const { return m_Finished; }
 
-  // A page that fills the screen with its own picture: the engine draws no interface over it.
-  bool CoversInterface() const { return m_CoversInterface; }
-
   const std::string& GetName() const { return m_Name; }
   const std::string& GetScriptFile() const { return m_ScriptFile; }
   // The script that receives the events of the module's items and sounds; -1 without one.
@@ -76,5 +73,4 @@ class CModule : public CRetirable {
   CSoundManagerEx* m_SoundManager = nullptr;  // made and destroyed by the derived module
   std::uint16_t m_ScreenWidth = kDefaultScreenWidth;
   std::uint16_t m_ScreenHeight = kDefaultScreenHeight;
-  bool m_CoversInterface = false;  // set by the page's class, once
 };

@@ -41,7 +41,7 @@ void TimeLines(benchmark::State& state, const Step& start, const Step& beforeLin
   const std::filesystem::path plain = folder / "plain.log";
   ResetLog();
   SetLogSwitch(true);
-  OpenLog(path.c_str(), true, false);
+  OpenLog(folder.c_str(), true, false);
   if (start) start(path);
   const int descriptor = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   const std::size_t length = std::strlen(kLine);

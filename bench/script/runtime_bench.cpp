@@ -79,6 +79,11 @@ constexpr char kOrdersAfterTheFirst[] =
     "local b, d, t, i, k = {x = 1}, {y = 2}, {x = 0, y = 9}, 0, 0\n"
     "while i < 100000 do\n  if Inside(5, b, 7, d) then k = k + 1 end\n"
     "  local v = t.x > 1 or t.y >= 5\n  i = i + 1\nend";
+// Orders in a field's value, of a handler's kind: a table of a page's state set from them.
+constexpr char kOrdersInAField[] =
+    "function Set(s, a, b, c, d) s.inside = a >= b.x and c >= d.y end\n"
+    "local b, d, s, i = {x = 1}, {y = 2}, {}, 0\n"
+    "while i < 100000 do Set(s, 5, b, 7, d) i = i + 1 end";
 constexpr char kComparisonsAfterAnd[] =
     "local t, k, on = {x = 0, lim = 100000}, 0, 1\nwhile t.x < t.lim do\n"
     "  if on and t.x >= 50000 then k = k + 1 end\n  t.x = t.x + 1\nend";
@@ -348,6 +353,9 @@ void BM_OrdersAfterTheFirstInAValue(benchmark::State& state) {
   CompareWithPlain(state, kOrdersAfterTheFirst);
 }
 BENCHMARK(BM_OrdersAfterTheFirstInAValue)->Unit(benchmark::kMillisecond);
+
+void BM_OrdersInAFieldsValue(benchmark::State& state) { CompareWithPlain(state, kOrdersInAField); }
+BENCHMARK(BM_OrdersInAFieldsValue)->Unit(benchmark::kMillisecond);
 
 void BM_ComparisonsOfFieldsInAFunction(benchmark::State& state) {
   CompareWithPlain(state, kFieldComparisonsInAFunction);

@@ -1,8 +1,9 @@
 // The script allocator against the C library's where memory comes and goes: rounds of a long
 // game's churn in one state, a large drop and full collections, most of a heap dropped under a live
 // set, objects freed in a random order after such a drop, a small state whose strings come and
-// go, small states made and closed (a few alive), states of large blocks closed on worker threads,
-// and a fill and drop of each size class. Each allocator's state lives in a
+// go, small states made and closed (a few alive), states of large blocks closed on worker threads
+// (measured while the workers live, and once they have ended, alone and beside a live set), and a
+// fill and drop of each size class. Each allocator's state lives in a
 // process of its own started afresh from this program: a process forked from the benchmarks would
 // find the C library's heap and the script pages' cache as the benchmarks run before it left them,
 // and each allocator would be measured with memory it never took.
@@ -106,6 +107,12 @@ constexpr char kDropMost[] =
 constexpr char kLaterRounds[] =
     "for b = 1, 20 do local batch = {} for i = 1, 20000 do batch[i] = {i} end end";
 
+// A live set of 20,000 small tables and strings, about 4 MB, kept in the child's own state as the
+// game's main state keeps its own: more pages out than the page cache keeps at least.
+constexpr char kMainLiveSet[] =
+    "mainSet = {}\n"
+    "for i = 1, 20000 do mainSet[i] = {i, 'kept ' .. i} end";
+
 // A small state whose strings come and go: 3,000 made of every length up to 200, one in eight
 // kept, its heap about 165 KB with the standard libraries.
 constexpr char kSmallStrings[] =
@@ -131,8 +138,8 @@ std::int64_t ResidentBytes() {
 
 // A step of an allocator workload: a 5.1 chunk run in the child's state, or, without one, `run`
 // (given whether the child is over the script allocator), which answers what a pool it made
-// still holds, 0 without one, or, where `atItsTime`, the process's resident memory at a time it
-// chose.
+// still holds, 0 without one, or, where `atItsTime`, what the process's resident memory grew by
+// from the step's start to a time it chose.
 struct Step {
   const char* chunk;
   std::int64_t (*run)(bool pooled);
@@ -169,10 +176,20 @@ constexpr char kWorkerScript[] =
     "  collectgarbage()\n"
     "end";
 
+// A state made on the calling thread, run through the worker's script and closed.
+void RunAWorkersState(bool pooled) {
+  lua_State* L = pooled ? NewLuaState() : luaL_newstate();
+  if (L == nullptr) std::abort();
+  luaL_openlibs(L);
+  if (luaL_dostring(L, kWorkerScript) != 0) std::abort();
+  lua_close(L);
+}
+
 // `threads` threads at once, each making a state, running the worker's script in it and closing
-// it; answers the process's resident memory once every state is closed, while the threads still
-// live (a worker goes on with other work), then joins them.
+// it; answers what the process's resident memory grew by once every state is closed, while the
+// threads still live (a worker goes on with other work), then joins them.
 std::int64_t StatesOnWorkerThreads(bool pooled, int threads) {
+  const std::int64_t before = ResidentBytes();
   std::mutex mutex;
   std::condition_variable changed;
   int closed = 0;
@@ -180,11 +197,7 @@ std::int64_t StatesOnWorkerThreads(bool pooled, int threads) {
   std::vector<std::thread> workers;
   for (int i = 0; i < threads; ++i) {
     workers.emplace_back([&] {
-      lua_State* L = pooled ? NewLuaState() : luaL_newstate();
-      if (L == nullptr) std::abort();
-      luaL_openlibs(L);
-      if (luaL_dostring(L, kWorkerScript) != 0) std::abort();
-      lua_close(L);
+      RunAWorkersState(pooled);
       std::unique_lock lock(mutex);
       ++closed;
       changed.notify_all();
@@ -195,7 +208,7 @@ std::int64_t StatesOnWorkerThreads(bool pooled, int threads) {
   {
     std::unique_lock lock(mutex);
     changed.wait(lock, [&] { return closed == threads; });
-    resident = ResidentBytes();
+    resident = ResidentBytes() - before;
     measured = true;
     changed.notify_all();
   }
@@ -204,6 +217,22 @@ std::int64_t StatesOnWorkerThreads(bool pooled, int threads) {
 }
 std::int64_t StateOnAWorkerThread(bool pooled) { return StatesOnWorkerThreads(pooled, 1); }
 std::int64_t StatesOnFourWorkerThreads(bool pooled) { return StatesOnWorkerThreads(pooled, 4); }
+
+// The same states, measured once their threads have ended: what a worker's heap and the script
+// pages keep for nobody.
+std::int64_t StatesOnEndedWorkerThreads(bool pooled, int threads) {
+  const std::int64_t before = ResidentBytes();
+  std::vector<std::thread> workers;
+  for (int i = 0; i < threads; ++i) workers.emplace_back(RunAWorkersState, pooled);
+  for (std::thread& worker : workers) worker.join();
+  return ResidentBytes() - before;
+}
+std::int64_t StateOnAnEndedWorkerThread(bool pooled) {
+  return StatesOnEndedWorkerThreads(pooled, 1);
+}
+std::int64_t StatesOnFourEndedWorkerThreads(bool pooled) {
+  return StatesOnEndedWorkerThreads(pooled, 4);
+}
 
 // 2,000 states made over time, each running a little script, with the four made last alive: the
 // oldest closed as each new one is made.
@@ -244,7 +273,10 @@ enum class Program : unsigned {
   kSmallStrings,
   kWorkerThreads,
   kStatesOverTime,
-  kRandomFreesAfterAHeap
+  kRandomFreesAfterAHeap,
+  kEndedWorkerThread,
+  kEndedWorkerThreads,
+  kEndedWorkerThreadBesideALiveSet
 };
 
 const std::vector<Step>& StepsOf(Program program) {
@@ -271,10 +303,13 @@ const std::vector<Step>& StepsOf(Program program) {
        {kMakeMixedAgain, nullptr},
        {kDropHalfInRandomOrder, nullptr},
        {kDropTheRest, nullptr}},
+      {{nullptr, StateOnAnEndedWorkerThread, true}},
+      {{nullptr, StatesOnFourEndedWorkerThreads, true}},
+      {{kMainLiveSet, nullptr}, {nullptr, StateOnAnEndedWorkerThread, true}},
   };
   return programs[static_cast<unsigned>(program)];
 }
-constexpr unsigned kPrograms = 9;
+constexpr unsigned kPrograms = 12;
 
 std::chrono::nanoseconds ProcessTime() {
   timespec now{};
@@ -321,7 +356,7 @@ constexpr char kChildVariable[] = "QZR_ALLOCATOR_CHILD";
       measure.held = steps[index].run(pooled);
       measure.took = (ProcessTime() - start).count();
     }
-    measure.resident = (steps[index].atItsTime ? measure.held : ResidentBytes()) - before;
+    measure.resident = steps[index].atItsTime ? measure.held : ResidentBytes() - before;
     if (steps[index].atItsTime) measure.held = 0;
     if (write(answer, &measure, sizeof measure) != sizeof measure) break;
   }
@@ -432,12 +467,18 @@ BENCHMARK(BM_RoundsOfTables)->Unit(benchmark::kMillisecond)->Iterations(1);
 // A program's steps run over the script allocator and over the C library's, each in a process of
 // its own, which of the two goes first alternating by iteration: for each named step, the median
 // over the iterations of its time over the C library's (NAME_over_clibrary) and of the resident
-// memory after it over the C library's (NAME_resident_over_clibrary).
+// memory after it over the C library's (NAME_resident_over_clibrary), and for a step measured at
+// its own time each allocator's growth (NAME_resident_kb, NAME_clibrary_resident_kb).
 void StepsSideBySide(benchmark::State& state, Program program,
                      const std::vector<const char*>& names) {
   const std::size_t steps = StepsOf(program).size();
   std::vector<std::vector<double>> time(steps);
   std::vector<std::vector<double>> resident(steps);
+  // The growth itself, in KB, of each allocator's child, for the steps measured at their own time:
+  // a growth near nothing or below it (memory the step gave back that was resident before) makes
+  // the ratio say little.
+  std::vector<std::vector<double>> pooledKb(steps);
+  std::vector<std::vector<double>> stockKb(steps);
   bool pooledFirst = true;
   for (auto _ : state) {
     const int processor = sched_getcpu();
@@ -449,6 +490,8 @@ void StepsSideBySide(benchmark::State& state, Program program,
       if (!pooledFirst) std::swap(a, b);
       time[i].push_back(static_cast<double>(a.took) / static_cast<double>(b.took));
       resident[i].push_back(static_cast<double>(a.resident) / static_cast<double>(b.resident));
+      pooledKb[i].push_back(static_cast<double>(a.resident) / 1024);
+      stockKb[i].push_back(static_cast<double>(b.resident) / 1024);
     }
     pooledFirst = !pooledFirst;
   }
@@ -459,6 +502,10 @@ void StepsSideBySide(benchmark::State& state, Program program,
   for (std::size_t i = 0; i < steps; ++i) {
     state.counters[std::string(names[i]) + "_over_clibrary"] = median(time[i]);
     state.counters[std::string(names[i]) + "_resident_over_clibrary"] = median(resident[i]);
+    if (StepsOf(program)[i].atItsTime) {
+      state.counters[std::string(names[i]) + "_resident_kb"] = median(pooledKb[i]);
+      state.counters[std::string(names[i]) + "_clibrary_resident_kb"] = median(stockKb[i]);
+    }
   }
 }
 
@@ -498,6 +545,29 @@ void BM_StatesOnWorkerThreads(benchmark::State& state) {
   StepsSideBySide(state, Program::kWorkerThreads, {"one_thread", "four_threads"});
 }
 BENCHMARK(BM_StatesOnWorkerThreads)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// What stays once the threads that made, ran and closed those states have ended, each count of
+// threads in a process of its own: a worker's heap outlives it, to be taken by the next thread
+// that needs one, and what it keeps is resident for nobody until then.
+void BM_StatesOnEndedWorkerThreads(benchmark::State& state) {
+  StepsSideBySide(state, Program::kEndedWorkerThread, {"one_thread_ended"});
+}
+BENCHMARK(BM_StatesOnEndedWorkerThreads)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_StatesOnFourEndedWorkerThreads(benchmark::State& state) {
+  StepsSideBySide(state, Program::kEndedWorkerThreads, {"four_threads_ended"});
+}
+BENCHMARK(BM_StatesOnFourEndedWorkerThreads)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same beside a live set in the child's own state that holds more pages than the page cache
+// keeps at least: the worker's pages given back beside that state's stay kept for it.
+void BM_StateOnAnEndedWorkerThreadBesideALiveSet(benchmark::State& state) {
+  StepsSideBySide(state, Program::kEndedWorkerThreadBesideALiveSet,
+                  {"main_live_set", "one_thread_ended"});
+}
+BENCHMARK(BM_StateOnAnEndedWorkerThreadBesideALiveSet)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 void BM_StatesMadeOverTime(benchmark::State& state) {
   StepsSideBySide(state, Program::kStatesOverTime, {"states_over_time"});

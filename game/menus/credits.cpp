@@ -8,6 +8,7 @@
 #include "engine/core.h"
 #include "framework/program_clock.h"
 #include "media/sound_manager_ex.h"
+#include "ui/interface.h"
 
 namespace {
 
@@ -78,10 +79,7 @@ void CCreditsScrollItem::OnPaint() {
 // ---------------------------------------------------------------------------------------------
 // The page
 
-CPuzzleCredits::CPuzzleCredits(std::int32_t variant) : m_Variant(variant) {
-  // Drawn after the page, the interface under it would cover the text with its inventory bar.
-  m_CoversInterface = true;
-}
+CPuzzleCredits::CPuzzleCredits(std::int32_t variant) : m_Variant(variant) {}
 
 CPuzzleCredits::~CPuzzleCredits() { CPuzzleCredits::Destroy(); }
 
@@ -90,6 +88,15 @@ bool CPuzzleCredits::Init() {
   CCore& core = Core();
   m_CursorShown = core.Input().CursorVisibility().m_Shown;
   m_Created = true;
+  // Drawn after the page, the interface under it would cover the text with its inventory bar. Its
+  // root alone stops drawing: every widget keeps what its owner set (an ended subtitle box stays
+  // hidden after the credits), and the rest of the interface draws as ever.
+  CInterface* under = core.GetCurInterface();
+  CContainerWidget* root = under != nullptr ? under->GetRoot() : nullptr;
+  if (root != nullptr && root->m_Visible) {
+    root->m_Visible = false;
+    m_HiddenRoot = root;
+  }
   const std::string text = core.Texts().GetText(kCreditsText);
   m_SoundManager = new (std::nothrow) CSoundManagerEx();
   if (m_SoundManager == nullptr) return false;
@@ -141,6 +148,8 @@ void CPuzzleCredits::Destroy() {
     core.ShowCursor(m_CursorShown);
     m_Created = false;
   }
+  if (CContainerWidget* root = m_HiddenRoot.Get()) root->m_Visible = true;
+  m_HiddenRoot = {};
   m_Scroll.Reset();
   m_Background.Reset();
   if (m_SoundManager != nullptr) {

@@ -3,8 +3,9 @@
 // below the screen at 25 pixels a second, with the cursor hidden. It ends, opening the main
 // menu, when the text has left the top or on a mouse button; Escape, the game's menu key, does
 // the same through the game's input step. It has a script and a sound manager of its own (its
-// music) and no interface: the interface under it (the game's, with its inventory bar) is not
-// drawn over it, as a menu page's own interface hides it, and its widgets stay as they were.
+// music) and no interface: the widget tree of the interface under it (the game's, with its
+// inventory bar) does not draw while it shows, as a menu page's own interface hides it, and its
+// widgets stay as they were.
 // Variant 0 is the credits of the main menu, 1 the credits at the end of the game.
 #include <cstdint>
 #include <string>
@@ -13,6 +14,7 @@
 #include "ui/jpeg_item.h"
 #include "ui/module.h"
 #include "ui/txt_item.h"
+#include "ui/widget.h"
 
 class CDirectDrawWindow;
 
@@ -76,6 +78,7 @@ class CPuzzleCredits : public CModule {
   CJpegItem m_Background;
   std::int32_t m_Variant;
   bool m_Created = false;
+  CWeak<CContainerWidget> m_HiddenRoot;  // the root kept from drawing, given back at Destroy
   bool m_CursorShown = true;
   std::int32_t m_Counter1 = 5;
   std::int32_t m_Counter2 = 0;

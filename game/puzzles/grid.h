@@ -1,6 +1,7 @@
 #pragma once
 // The game lays its pages out in pixels on an 800 x 600 grid and places items by fractions of
 // the screen; rectangles are written in the grid's pixels and turned into fractions here only.
+#include <bit>
 #include <cstdint>
 
 namespace puzzle {
@@ -24,13 +25,26 @@ struct ScreenRect {
   float m_Height = 0.0f;
 };
 
-// A size is the difference of the two edges' fractions: the float sum of a position and a plain
-// size can land past the next pixel's edge, and the hit test would give that pixel to the rect.
+// The largest size whose float sum with `from` does not pass `to`: the half-open hit test adds
+// them, so at 800 x 600 the rect ends on its far edge, the pixel there left to the next rect. A
+// plain size / 800, or the difference of the edges, can sum past that edge (the pixel would go to
+// two rects), and the sum cannot always land on it (a tie rounds to even).
+constexpr float SizeBetween(float from, float to) {
+  const auto step = [](float size, std::int32_t by) {
+    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(size) + std::uint32_t(by));
+  };
+  float size = to - from;
+  if (size <= 0.0f) return size;  // a point: nothing to end
+  while (from + size > to) size = step(size, -1);
+  while (from + step(size, 1) <= to) size = step(size, 1);
+  return size;
+}
+
 constexpr ScreenRect ToFractions(const GridRect& grid) {
   const float left = float(grid.m_X) / kGridWidth;
   const float top = float(grid.m_Y) / kGridHeight;
-  return {left, top, float(grid.m_X + grid.m_Width) / kGridWidth - left,
-          float(grid.m_Y + grid.m_Height) / kGridHeight - top};
+  return {left, top, SizeBetween(left, float(grid.m_X + grid.m_Width) / kGridWidth),
+          SizeBetween(top, float(grid.m_Y + grid.m_Height) / kGridHeight)};
 }
 
 }  // namespace puzzle

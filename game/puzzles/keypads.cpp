@@ -16,8 +16,8 @@ constexpr const char* kDigits[kKeypadButtons] = {"zero", "one", "two",   "three"
 
 constexpr PanelStep kCursor = Class(CKeypadInterface::kKeypadCursor);
 constexpr PanelStep kCreate[] = {kBase, kAllPictures, kAllZones, kAllSprites, kScript};
-// The interface below is drawn over the keypad but not updated by it.
-constexpr PanelStep kUpdate[] = {kBase, kScript, kAllZones, kAllPictures, kAllSprites, kCursor};
+// The interface below is drawn over the keypad but not updated by it, nor is the picture.
+constexpr PanelStep kUpdate[] = {kBase, kScript, kAllZones, kAllSprites, kCursor};
 constexpr PanelStep kDraw[] = {kBase, kAllPictures, kAllSprites, kAllZones, kPrevious};
 constexpr PanelStep kDisplay[] = {kBase, kAllPictures, kPrevious, kAllZones, kAllSprites};
 constexpr PanelStep kDestroy[] = {kAllZones, kAllPictures, kAllSprites, kScript,

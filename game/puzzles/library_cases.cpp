@@ -174,10 +174,10 @@ CPuzzleMpLibInterface::~CPuzzleMpLibInterface() {
 }
 
 void CPuzzleMpLibInterface::OnRetire() {
-  // As a page ends its interface: Destroy, then what the destructors add.
-  Destroy();
-  DestroySounds();
+  // As a page ends its interface: the panel's end (the back cursor first, then Destroy), then
+  // what this destructor adds.
   CSpritePanel::OnRetire();
+  DestroySounds();
 }
 
 void CPuzzleMpLibInterface::DestroySounds() {

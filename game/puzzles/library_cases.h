@@ -109,7 +109,7 @@ class CPuzzleMpLibInterface : public CSpritePanel {
 
  protected:
   void ClassStep(puzzle::PanelOp op, std::uint8_t index, std::int32_t ms) override;
-  // Destroy, then the destructors' steps: the sounds, then the panel's.
+  // The panel's end, then the sounds.
   void OnRetire() override;
 
  private:

@@ -88,10 +88,11 @@ TSpritePanel<Base>::~TSpritePanel() {
 
 template <class Base>
 void TSpritePanel<Base>::OnRetire() {
-  // As a page ends its interface: the Destroy list, then what the destructors add, the back
-  // cursor and the base's own teardown (the in-game interface's parts too).
-  TSpritePanel::Destroy();
+  // As a page ends its interface: the back cursor first, so a script that sets it in its
+  // UnInitialize keeps its own; then the Destroy list and the base's own teardown (the in-game
+  // interface's parts too).
   puzzle::SetBackCursor(false);
+  TSpritePanel::Destroy();
   Base::Destroy();
 }
 

@@ -145,10 +145,11 @@ void PageCache::GiveBackKept() noexcept {
   Trim(0);
 }
 
-// Every run with no page out goes back whole, a call each; the spans among pages still out, a call
-// for each few pages, only once no more pages are out than the cache keeps at least: while other
-// threads' states are busy, the pages beside theirs are soon taken again, and a thread ending
-// among them would make a call for each few pages it used.
+// Every run with no page out goes back whole, a call each; every other kept page once no more
+// pages are out than the cache keeps at least. While more are out, only the spans of kLongSpan kept
+// pages or more beside them, a call each: a worker's state that took the free end of a live
+// state's run leaves it resident for nobody otherwise; the short spans among busy states' pages
+// are soon taken again, and a thread ending among them would make a call for each few pages.
 void PageCache::AtThreadsEnd() noexcept {
   std::lock_guard lock(m_Mutex);
   for (RingLink* link = m_Kept.next; link != &m_Kept;) {
@@ -156,7 +157,15 @@ void PageCache::AtThreadsEnd() noexcept {
     link = link->next;
     if (run->free == kRunsPages) Unmap(run);
   }
-  if (m_PagesOut <= m_KeptPages) Trim(0);
+  if (m_PagesOut <= m_KeptPages) {
+    Trim(0);
+    return;
+  }
+  for (RingLink* link = m_Kept.next; link != &m_Kept;) {
+    auto* run = static_cast<Run*>(link);
+    link = link->next;
+    Release(run, kLongSpan);
+  }
 }
 
 // The most kept pages one call can give back: a run with no page out, unmapped whole (the least
@@ -255,18 +264,22 @@ void PageCache::Unmap(Run* run) {
   --m_Runs;
 }
 
-// Every kept page of `run` given to the system, a span of adjacent free pages per call.
-void PageCache::Release(Run* run) {
-  m_PagesKept -= static_cast<std::size_t>(__builtin_popcount(run->kept));
+// The kept pages of `run` given to the system, a span of adjacent free pages per call, each span
+// holding `fewest` kept pages or more.
+void PageCache::Release(Run* run, unsigned fewest) {
   std::uint32_t free = run->free;
   while (free != 0) {
     const unsigned first = static_cast<unsigned>(__builtin_ctz(free));
     const unsigned past = first + static_cast<unsigned>(__builtin_ctz(~(free >> first)));
     const std::uint32_t span = SpanOf(first, past);
-    if ((run->kept & span) != 0) m_System.release(PageAt(run, first), (past - first) * m_PageBytes);
+    const auto kept = static_cast<unsigned>(__builtin_popcount(run->kept & span));
+    if (kept != 0 && kept >= fewest) {
+      m_System.release(PageAt(run, first), (past - first) * m_PageBytes);
+      m_PagesKept -= kept;
+      run->kept &= ~span;
+    }
     free &= ~span;
   }
-  run->kept = 0;
   File(run);
 }
 

@@ -47,6 +47,8 @@ class PageCache {
   static constexpr std::size_t kRunPages = 32;  // the first holds the run's own record
   // Pages handed across for each call that gives memory back past the bound.
   static constexpr std::size_t kPace = 32;
+  // The fewest kept pages side by side a thread's end gives back in a call while many are out.
+  static constexpr unsigned kLongSpan = 8;
 
   // The system's calls, which tests replace.
   struct System {
@@ -71,9 +73,10 @@ class PageCache {
   // Every kept page back to the system. Takes no memory.
   void GiveBackKept() noexcept;
   // From now on a thread that took a page gives back, as it ends, every run with no page out and,
-  // once no more pages are out than keptPages, every kept page, as the C library gives back a
-  // thread's own heap: pages a worker's state used do not outlive the worker. For a cache that
-  // outlives every thread taking from it; none when the system has no key for it.
+  // once no more pages are out than keptPages, every kept page, else each span of kLongSpan kept
+  // pages or more, as the C library gives back a thread's own heap: pages a worker's state used do
+  // not outlive the worker, even beside a live state's. For a cache that outlives every thread
+  // taking from it; none when the system has no key for it.
   void GiveBackAsThreadsEnd();
 
   std::size_t PagesOut() const;
@@ -93,7 +96,7 @@ class PageCache {
   std::size_t GiveBackMost();
   void Trim(std::size_t bound);
   void Unmap(Run* run);
-  void Release(Run* run);
+  void Release(Run* run, unsigned fewest = 1);
 
   const std::size_t m_PageBytes;
   const std::size_t m_KeptPages;

@@ -10,10 +10,10 @@
 
 namespace lua40 {
 
-std::string Emit(const Chunk& chunk, ReturnCalls returns, std::vector<LineShift>* shifts) {
+std::string Emit(const Chunk& chunk, ReturnCalls returns, LineMap* lines) {
   const Facts facts(chunk);
   const Plan plan(chunk, facts, returns);
-  return Printer(chunk, plan, returns, shifts).Run();
+  return Printer(chunk, plan, returns, lines).Run();
 }
 
 bool CountsAs40(double initial, double limit, double step) {

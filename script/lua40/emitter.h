@@ -38,8 +38,8 @@ inline constexpr char kPlainTables[] = "P";  // the runtime's set of tables foun
 // library counts it among a function's upvalues, as 4.0 counts `%name`).
 inline constexpr char kUpvalueCopy = 'u';
 
-// `shifts` gets where the translation's lines leave the script's (none when `returns` is kWrapped).
-std::string Emit(const Chunk& chunk, ReturnCalls returns, std::vector<LineShift>* shifts);
+// `lines` gets where the translation's lines leave the script's (none when `returns` is kWrapped).
+std::string Emit(const Chunk& chunk, ReturnCalls returns, LineMap* lines);
 
 // Whether 5.1's numeric loop from these bounds, already checked as 4.0 checks them, gives the
 // values and the end that 4.0's loop gives: 5.1 starts from initial - step and adds step back,

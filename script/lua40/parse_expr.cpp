@@ -148,8 +148,8 @@ Expr* Parser::VarOrFunc() {
       e = index;
     } else if (t.kind == Tok::kChar && t.ch == ':') {
       Expr* method = NewExpr(ExprKind::kMethod, e->line);
-      method->line2 = t.line;
       Advance();
+      const int nameLine = T().line;
       const std::string_view name = CheckName();
       if (IsLua51OnlyKeyword(name)) {
         // Written as a helper call around the object: it nests.
@@ -161,6 +161,7 @@ Expr* Parser::VarOrFunc() {
       Discharge(e);
       Push(1);  // the method beside its object
       FuncArgs(method, Mark(name));
+      method->line2 = nameLine;  // 4.0 reads the object and its method once the name is read
       Stack() = base + 1;
       e = method;
     } else if ((t.kind == Tok::kChar && (t.ch == '(' || t.ch == '{')) || t.kind == Tok::kString) {

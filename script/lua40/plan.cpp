@@ -96,12 +96,25 @@ Lead LeadsOf(const Expr* e, bool naming) {
   return lead;
 }
 
-bool Conjuncts(const Expr* e, std::vector<const Expr*>* ands, std::vector<const Expr*>* parts) {
-  for (; e->kind == ExprKind::kBinary && e->op == BinaryOp::kAnd; e = e->a) ands->push_back(e);
-  if (ands->empty()) return false;
+namespace {
+
+bool Joined(const Expr* e, BinaryOp op, std::vector<const Expr*>* joins,
+            std::vector<const Expr*>* parts) {
+  for (; e->kind == ExprKind::kBinary && e->op == op; e = e->a) joins->push_back(e);
+  if (joins->empty()) return false;
   parts->push_back(e);
-  for (std::size_t i = ands->size(); i-- > 0;) parts->push_back((*ands)[i]->b);
+  for (std::size_t i = joins->size(); i-- > 0;) parts->push_back((*joins)[i]->b);
   return true;
+}
+
+}  // namespace
+
+bool Conjuncts(const Expr* e, std::vector<const Expr*>* ands, std::vector<const Expr*>* parts) {
+  return Joined(e, BinaryOp::kAnd, ands, parts);
+}
+
+bool Disjuncts(const Expr* e, std::vector<const Expr*>* ors, std::vector<const Expr*>* parts) {
+  return Joined(e, BinaryOp::kOr, ors, parts);
 }
 
 bool Shared(const Upvalue& upvalue) { return upvalue.var != nullptr && !upvalue.var->assigned; }
@@ -195,6 +208,26 @@ StatPlan CopiesRead(const Chunk& chunk, const Stat* s) {
 // local or a constant, which nothing read after them changes. A local statement declares its
 // names first and assigns them, unless its values read those names. A statement with more than
 // kMostReadFirst values to read first asks the runtime.
+// A name, or a field of a local or an upvalue by a constant or such a name: 4.0 reads nothing
+// before the values that can run a script, so the values' operands may be read first.
+bool TargetReadsNothing(const Expr* target) {
+  const auto local = [](const Expr* e) {
+    return e->kind == ExprKind::kLocal || e->kind == ExprKind::kUpvalue;
+  };
+  switch (target->kind) {
+    case ExprKind::kLocal:
+    case ExprKind::kGlobal:
+      return true;
+    case ExprKind::kField:
+      return local(target->a);
+    case ExprKind::kIndex:
+      return local(target->a) && (local(target->b) || target->b->kind == ExprKind::kNumber ||
+                                  target->b->kind == ExprKind::kString);
+    default:
+      return false;
+  }
+}
+
 StatPlan ValuesRead(const Chunk& chunk, const Stat* s) {
   StatPlan plan;
   Span<Expr*> values = s->values;
@@ -206,7 +239,7 @@ StatPlan ValuesRead(const Chunk& chunk, const Stat* s) {
       break;
     case StatKind::kAssign:
       for (const Expr* target : s->targets) {
-        if (target->kind != ExprKind::kLocal && target->kind != ExprKind::kGlobal) return {};
+        if (!TargetReadsNothing(target)) return {};
       }
       break;
     case StatKind::kLocal:
@@ -230,6 +263,26 @@ StatPlan ValuesRead(const Chunk& chunk, const Stat* s) {
   if (read > Plan::kMostReadFirst) return {};
   plan.form = StatForm::kLeadValues;
   return plan;
+}
+
+// "return a and b", "local v = a or b": a value of comparisons joined by one of the two, read as
+// conditions (the local's name read by none of them, and the local on one line).
+bool ComparisonParts(const Chunk& chunk, const Stat* s, std::vector<const Expr*>* joins,
+                     std::vector<const Expr*>* parts) {
+  if (s->values.size() != 1) return false;
+  const Expr* value = s->values[0];
+  // A local's value over several lines keeps the value's form, which ends on its last line, where
+  // 4.0 ends it and a line hook sees it end whichever part decides it.
+  if (s->kind == StatKind::kLocal && (s->names.size() != 1 || LastLine(value) != s->line ||
+                                      ReadsAName(chunk, s->values, s->names))) {
+    return false;
+  }
+  if (!Conjuncts(value, joins, parts) && !Disjuncts(value, joins, parts)) return false;
+  const auto comparison = [](const Expr* e) {
+    return e->kind == ExprKind::kBinary && IsComparison(e->op);
+  };
+  return std::all_of(parts->begin(), parts->end(), comparison) &&
+         LeadOf(value, false).order != nullptr;
 }
 
 bool IsLoop(const Stat* s) {
@@ -476,18 +529,40 @@ class Planner : public Visitor {
           }
         }
         return;
+      case StatKind::kReturn:
+      case StatKind::kLocal: {
+        std::vector<const Expr*> joins;
+        std::vector<const Expr*> parts;
+        if (ComparisonParts(m_Chunk, s, &joins, &parts)) {
+          plan.form = StatForm::kLeadParts;
+          m_Plan.m_Statements[s] = plan;
+          s->planned = true;
+          // A local's value names the operands' types as 4.0 does, from its first order on.
+          const bool local = s->kind == StatKind::kLocal;
+          for (std::size_t j = 0; j < parts.size(); ++j) {
+            Hoist(parts[j], LeadOf(parts[j], j > 0 || local));
+          }
+          return;
+        }
+        PlanValues(s);
+        return;
+      }
       default:
-        plan = ValuesRead(m_Chunk, s);
-        if (plan.form == StatForm::kAsWritten) return;
-        // The orders after the first take two hidden locals or three each: not in a function
-        // near 5.1's bound.
-        if (Locals() > Plan::kMostFunctionLocals) plan.lead.after.clear();
-        m_Hoisted.insert(plan.lead.order);
-        for (const Lead& after : plan.lead.after) m_Hoisted.insert(after.order);
-        m_Plan.m_Statements[s] = std::move(plan);
-        s->planned = true;
+        PlanValues(s);
         return;
     }
+  }
+
+  void PlanValues(const Stat* s) {
+    StatPlan plan = ValuesRead(m_Chunk, s);
+    if (plan.form == StatForm::kAsWritten) return;
+    // The orders after the first take two hidden locals or three each: not in a function near
+    // 5.1's bound.
+    if (Locals() > Plan::kMostFunctionLocals) plan.lead.after.clear();
+    m_Hoisted.insert(plan.lead.order);
+    for (const Lead& after : plan.lead.after) m_Hoisted.insert(after.order);
+    m_Plan.m_Statements[s] = std::move(plan);
+    s->planned = true;
   }
 
   void Hoist(const Expr* at, const Lead& lead) {

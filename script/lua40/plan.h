@@ -90,6 +90,8 @@ inline constexpr std::size_t kMostLeadsAfter = 3;
 // Whether `e` is "a and b and ...", whose parts `parts` gets in order (and `ands` the "and"
 // nodes from the top).
 bool Conjuncts(const Expr* e, std::vector<const Expr*>* ands, std::vector<const Expr*>* parts);
+// The same of "a or b or ...".
+bool Disjuncts(const Expr* e, std::vector<const Expr*>* ors, std::vector<const Expr*>* parts);
 
 // A "%" upvalue of a local that nothing assigns once it is declared: the closure reads the local
 // itself, as a 5.1 upvalue.
@@ -126,6 +128,8 @@ enum class StatForm : unsigned char {
   kCopiesRead,  // a closure's "%" copies (and the object it is stored in) read into hidden locals
   kLeadLoop,    // a loop's condition: each part's order operands read just before it
   kLeadValues,  // a statement's values: those before the leading order read first
+  kLeadParts,   // "return a and b", "local v = a or b" of comparisons: each part's order operands
+                // read just before it, the value set or returned as each part is tested
 };
 
 struct StatPlan {

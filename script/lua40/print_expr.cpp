@@ -46,6 +46,11 @@ bool InChain(const Expr* e, BinaryOp op) {
              kLua51Priorities[static_cast<int>(op)].left;
 }
 
+// The line of the runtime's call that stands for the operator `e`: where 4.0 reads its first
+// operand (a name or a constant, IsLeaf, once the token after it is read: 5.1 reads it with no
+// instruction of its own, or on its own line).
+int HelperLine(const Expr* e) { return IsLeaf(e->a) ? e->line2 : e->line; }
+
 }  // namespace
 
 void Printer::List(Span<Expr*> list) {
@@ -117,10 +122,13 @@ void Printer::Concat(const Expr* e) {
     Literal(last);
     return;
   }
-  At(e->line);
+  At(HelperLine(e));
+  CallAt(LastLine(e));
   Hidden("s(");
   for (const Expr* link = e; IsConcat(link); link = link->b) {
+    // 4.0 reads each operand once the operator after it is read.
     Emit(link->a, Ctx::kValue);
+    At(link->line2);
     m_Out += ',';
   }
   const bool call = IsCallResult(last);  // one value, as every operand
@@ -150,9 +158,11 @@ void Printer::Binary(const Expr* e, Ctx ctx) {
   }
   if (e->op == BinaryOp::kPow) {
     // Every "^" is the "pow" event, numbers included: the runtime asks the methods.
-    At(e->line);
+    At(HelperLine(e));
+    CallAt(LastLine(e));
     Hidden("p(");
     Emit(e->a, Ctx::kValue);
+    At(e->line2);
     m_Out += ',';
     Emit(e->b, Ctx::kValue);
     Word(")");
@@ -348,6 +358,7 @@ const Printer::Hoisted* Printer::HoistedOf(const Expr* order) const {
 // (FunctionTwice) reaches it through the runtime table that its plain copy holds.
 void Printer::OrderCall(const Expr* e, bool watcher) {
   const char* order = kOrders[static_cast<int>(e->op) - static_cast<int>(BinaryOp::kLt)];
+  CallAt(LastLine(e));
   if (m_Context.orders == OrderCopy::kBuilt) {
     Hidden(kCheckingCopy);
     m_Out += '.';
@@ -358,6 +369,7 @@ void Printer::OrderCall(const Expr* e, bool watcher) {
   }
   m_Out += '(';
   OrderOperand(e, e->a);
+  At(e->line2);
   m_Out += ',';
   OrderOperand(e, e->b);
   if (watcher && m_Context.HoldsWatcher()) {
@@ -468,8 +480,10 @@ void Printer::SpineRoom(std::size_t length) {
 // "a.b[c]:d(e)": the parser reads the suffixes in a loop; so does this.
 void Printer::Suffixes(const Expr* e) {
   if (!IsSuffix(e->a) || IsReplaced(e->a)) {
+    At(ObjectLine(e->a, e));
+    CalleeOf(e);
     Emit(e->a, Ctx::kValue);
-    Suffix(e);
+    Suffix(e, nullptr);
     return;
   }
   const std::size_t base = m_Spine.size();
@@ -478,32 +492,56 @@ void Printer::Suffixes(const Expr* e) {
   SpineRoom(length);
   const Expr* bottom = e;
   for (; IsSuffix(bottom); bottom = bottom->a) m_Spine.push_back(bottom);
+  At(ObjectLine(bottom, m_Spine.back()));
+  CalleeOf(m_Spine.back());
   Emit(bottom, Ctx::kValue);
-  for (std::size_t i = m_Spine.size(); i-- > base;) Suffix(m_Spine[i]);
+  for (std::size_t i = m_Spine.size(); i-- > base;) {
+    Suffix(m_Spine[i], i > base ? m_Spine[i - 1] : nullptr);
+  }
   m_Spine.resize(base);
 }
 
-void Printer::Suffix(const Expr* suffix) {
+// A suffix, and `next`'s call line (CalleeOf) before its last token, where `next` calls what it
+// reads.
+void Printer::Suffix(const Expr* suffix, const Expr* next) {
   switch (suffix->kind) {
     case ExprKind::kIndex:
       Put(suffix->line2, "[");
       Emit(suffix->b, Ctx::kValue);
       if (MayBeNil(suffix->b, true)) NilKey(suffix->a);
-      Put(suffix->line3, "]");
+      At(suffix->line3);
+      CalleeOf(next);
+      Word("]");
       return;
     case ExprKind::kField:
+      At(suffix->line3);
+      CalleeOf(next);
       FieldName(suffix->line3, Name(suffix->text));
       return;
     case ExprKind::kCall:
-      Arguments(suffix);
+      Arguments(suffix, next);
       return;
     default:
       At(suffix->line2);
+      CallAt(suffix->line3);  // the method's name is the callee's last token
       m_Out += ':';
       m_Out += Name(suffix->args->method);
-      Arguments(suffix);
+      Arguments(suffix, next);
       return;
   }
+}
+
+// 4.0 reads a name indexed by '.' or '[' once it has read the '.' or '[', where 5.1 reads it
+// before: the name stands on that line.
+int Printer::ObjectLine(const Expr* object, const Expr* suffix) {
+  const bool indexed = suffix->kind == ExprKind::kField || suffix->kind == ExprKind::kIndex;
+  return indexed && IsLeaf(object) ? suffix->line2 : object->line;
+}
+
+// Where `e` calls what it follows, the line 4.0 calls it on (where its arguments end), for the
+// callee's last token, written next.
+void Printer::CalleeOf(const Expr* e) {
+  if (e != nullptr && e->kind == ExprKind::kCall) CallAt(e->line3);
 }
 
 // "or" the runtime's answer for a nil key, which refuses it unless the table's tag has an access
@@ -511,6 +549,7 @@ void Printer::Suffix(const Expr* suffix) {
 // helper is looked up on that path alone too: it takes no local of the chunk's.
 void Printer::NilKey(const Expr* table) {
   Word("or");
+  CallHere();
   Hidden("R");
   m_Out += ".nilkey(";
   if (table->kind == ExprKind::kLocal || table->kind == ExprKind::kUpvalue ||
@@ -520,7 +559,7 @@ void Printer::NilKey(const Expr* table) {
   m_Out += ')';
 }
 
-void Printer::Arguments(const Expr* call) {
+void Printer::Arguments(const Expr* call, const Expr* next) {
   // The '(' stays on the callee's line: 5.1 refuses a call whose '(' starts a line.
   Word("(");
   const Span<Expr*> list = call->args->list;
@@ -529,6 +568,7 @@ void Printer::Arguments(const Expr* call) {
     Emit(list[i], Ctx::kValue);
   }
   if (call->argsWritten) At(call->line3);
+  CalleeOf(next);
   Word(")");
 }
 
@@ -574,6 +614,7 @@ void Printer::Emit(const Expr* e, Ctx ctx) {
     case ExprKind::kMethod:
       if (IsLua51OnlyKeyword(Name(e->args->method))) {
         // obj:in(...) has no 5.1 spelling: a helper looks the method up on the one object.
+        CallAt(e->line3);
         Hidden("R");
         m_Out += ".method(";
         Emit(e->a, Ctx::kValue);

@@ -119,6 +119,7 @@ void Printer::TableLoopTwice(const Stat* s, const LoopPlan& loop) {
       m_Out += ']';
     }
     Word("or");
+    CallHere();
     Hidden("R.plaintables(");
     for (std::size_t i = 0; i < loop.tables.size(); ++i) {
       if (i > 0) m_Out += ',';
@@ -287,6 +288,9 @@ bool Printer::ReadFirst(const Stat* s) {
     case StatForm::kLeadValues:
       HoistedValues(s, plan);
       return true;
+    case StatForm::kLeadParts:
+      LeadParts(s);
+      return true;
     default:
       return false;
   }
@@ -317,6 +321,60 @@ void Printer::LeadWhile(const Stat* s) {
   Put(s->line2, "do");
   LoopBody(s);
   Put(s->endLine, "end end");
+}
+
+// "return a and b", "local v = a or b" of comparisons as statements, which 5.1 runs with fewer
+// steps than the value 1 or nil (ReturnComparison): each part's operands read just before it in a
+// block of their own; a return returns once a part decides the value, a local is set to 1 where a
+// part holds and read to tell whether the next part is tested.
+void Printer::LeadParts(const Stat* s) {
+  std::vector<const Expr*> joins;
+  std::vector<const Expr*> parts;
+  const bool ands = Conjuncts(s->values[0], &joins, &parts);
+  if (!ands) Disjuncts(s->values[0], &joins, &parts);
+  const bool local = s->kind == StatKind::kLocal;
+  const int end = LastLine(s->values[0]);
+  if (local) {
+    Put(s->line, "local");
+    Names(s->names);
+  } else {
+    At(s->line);
+  }
+  for (std::size_t j = 0; j < parts.size(); ++j) {
+    const Lead part = m_Plan.LeadAt(parts[j]);
+    const bool last = j + 1 == parts.size();
+    if (j > 0) At(joins[parts.size() - 1 - j]->line2);
+    if (local && j > 0) {
+      Word(ands ? "if" : "if not");
+      Names(s->names);
+      Word("then");
+      if (ands) {
+        Names(s->names);
+        Word("= nil");
+      }
+    }
+    Word("do");
+    if (part.order != nullptr) HoistLead(part);
+    // A return's part that fails an "and" returns nil; any other returns 1 where it holds.
+    const bool fails = !local && ands && !last;
+    Word(fails ? "if not (" : "if (");
+    Emit(parts[j], Ctx::kTruth);
+    Word(") then");
+    if (local) {
+      Names(s->names);
+      Word("= 1 end");
+    } else {
+      ReturnAt(end);
+      Word(fails ? "return nil end" : "return 1 end");
+    }
+    if (part.order != nullptr) DropLead(part);
+    Word("end");
+    if (local && j > 0) Word("end");
+  }
+  if (!local) {
+    ReturnAt(end);
+    Word("return nil");
+  }
 }
 
 void Printer::LeadRepeat(const Stat* s) {
@@ -446,6 +504,7 @@ void Printer::HoistedOperands(const Expr* e, std::uint32_t base, bool declared) 
     if (KeptInPlace(sides[i])) continue;
     if (n++ > 0) m_Out += ',';
     Emit(sides[i], Ctx::kValue);
+    if (i == 0) At(e->line2);  // 4.0 reads the first operand once the operator is read
   }
   if (m_Context.flagDown) return;
   const bool swap = e->op == BinaryOp::kGt || e->op == BinaryOp::kLe;
@@ -634,14 +693,19 @@ void Printer::ReturnComparison(const Stat* s) {
 // that the runtime checks once as 4.0 does (see its forrange), and steps through the runtime only
 // in the loops where 5.1 would count otherwise; bounds that are constants are checked here, and
 // need nothing of the runtime. The body sits in its own block, after the stepper's check, so that
-// a final "break" or "return" stays last.
+// a final "break" or "return" stays last. 4.0 checks the bounds on the last bound's line and
+// steps on the body's last: a round starts on the body's first line (and 5.1's step, which stands
+// where its "for" does, says so, OperationLine).
 void Printer::NumericFor(const Stat* s) {
+  const int bounds = LastLine(s->values.back());
   if (!s->counterAssigned && ConstantRange(s->values)) {
-    Put(s->line, "for");
+    At(s->line);
+    StepAt(BodyEndLine(s));
+    Word("for");
     LocalName(0, Name(s->names[0].text));
     Word("=");
     List(s->values);
-    Put(s->line2, "do");
+    Put(bounds, "do");
     Block(s->body);
     Put(s->endLine, "end");
     return;
@@ -654,20 +718,25 @@ void Printer::NumericFor(const Stat* s) {
     Hidden("fs,");
     Hidden("fo");
     Word("=");
+    CallAt(bounds);
     Hidden("R");
     m_Out += ".forrange(";
     List(s->values);
-    Word(") for");
+    Word(")");
+    StepAt(BodyEndLine(s));
+    Word("for");
     LocalName(0, counter);
     Word("=");
     Hidden("fi,");
     Hidden("fl,");
     Hidden("fs");
-    Put(s->line2, "do if");
+    Word("do");
+    Put(BodyStartLine(s), "if");
     Hidden("fo");
     Word("then");
     LocalName(0, counter);
     Word("=");
+    CallHere();
     Hidden("fo() if");
     LocalName(0, counter);
     Word("== nil then break end end do");
@@ -680,11 +749,12 @@ void Printer::NumericFor(const Stat* s) {
   Hidden("fl,");
   Hidden("fs");
   Word("=");
+  CallAt(bounds);
   Hidden("R");
   m_Out += ".forprep(";
   List(s->values);
   Word(")");
-  Put(s->line2, "while");
+  Put(BodyStartLine(s), "while");
   Hidden("fi");
   Word("do local");
   LocalName(0, Name(s->names[0].text));
@@ -692,15 +762,18 @@ void Printer::NumericFor(const Stat* s) {
   Hidden("fi");
   Word("do");
   Block(s->body);
-  Put(s->endLine, "end");
+  At(BodyEndLine(s));
+  Word("end");
   Hidden("fi");
   Word("=");
+  CallAt(BodyEndLine(s));
   Hidden("R");
   m_Out += ".fornext(";
   LocalName(0, Name(s->names[0].text));
   m_Out += ',';
   Hidden("fl,");
-  Hidden("fs) end end");
+  Hidden("fs) end");
+  Put(s->endLine, "end");
 }
 
 // Bounds that 5.1 folds to numbers and from which its own loop counts as 4.0's: the checks that
@@ -715,14 +788,17 @@ bool Printer::ConstantRange(Span<Expr*> values) const {
 
 // 4.0's walk steps from the key in the loop's first variable: where the body assigns it, the
 // helpers step from what it holds; where it does not, 5.1's own loop walks, over the helper that
-// takes the next pair, which lforin answers once with the table's contents.
+// takes the next pair, which lforin answers once with the table's contents. Its lines are the
+// numeric loop's (NumericFor).
 void Printer::TableFor(const Stat* s) {
   if (!s->counterAssigned) {
-    Put(s->line, "for");
+    At(s->line);
+    StepAt(BodyEndLine(s));
+    Word("for");
     TableLoopNames(s);
     Word("in");
     TableOf(s, "lforin");
-    Put(s->line2, "do");
+    Put(LastLine(s->values[0]), "do");
     Block(s->body);
     Put(s->endLine, "end");
     return;
@@ -733,7 +809,7 @@ void Printer::TableFor(const Stat* s) {
   Hidden("fv");
   Word("=");
   TableOf(s, "lforprep");
-  Put(s->line2, "while");
+  Put(BodyStartLine(s), "while");
   Hidden("fk");
   Word("~= nil do local");
   TableLoopNames(s);
@@ -742,15 +818,18 @@ void Printer::TableFor(const Stat* s) {
   Hidden("fv");
   Word("do");
   Block(s->body);
-  Put(s->endLine, "end");
+  At(BodyEndLine(s));
+  Word("end");
   Hidden("fk,");
   Hidden("fv");
   Word("=");
+  CallAt(BodyEndLine(s));
   Hidden("R");
   m_Out += ".lfornext(";
   Hidden("ft,");
   LocalName(0, Name(s->names[0].text));
-  Word(") end end");
+  Word(") end");
+  Put(s->endLine, "end");
 }
 
 void Printer::TableLoopNames(const Stat* s) {
@@ -761,6 +840,7 @@ void Printer::TableLoopNames(const Stat* s) {
 
 // The runtime's `helper` called on the loop's table.
 void Printer::TableOf(const Stat* s, const char* helper) {
+  CallAt(LastLine(s->values[0]));
   Hidden("R.");
   m_Out += helper;
   m_Out += '(';

@@ -17,13 +17,12 @@ constexpr const char* kOrders[] = {"lt", "le", "gt", "ge"};
 
 }  // namespace
 
-Printer::Printer(const Chunk& chunk, const Plan& plan, ReturnCalls returns,
-                 std::vector<LineShift>* shifts)
+Printer::Printer(const Chunk& chunk, const Plan& plan, ReturnCalls returns, LineMap* lines)
     : m_Chunk(chunk),
       m_Plan(plan),
       m_Prefix(chunk.hiddenPrefix),
       m_Wrap(returns == ReturnCalls::kWrapped),
-      m_Shifts(shifts) {
+      m_Lines(lines) {
   // Room for a translation twice the script (an operator and its operand get a space each)
   // without growing, which would hold the old text and the new at once.
   m_Out.reserve(2 * chunk.source.size() + 64);
@@ -98,6 +97,7 @@ void Printer::DeclareFlags(const FlagWatch* flags, std::size_t count, const char
       m_Out += ';';
     } else {
       Word("=");
+      CallHere();
       Hidden("R.");
       m_Out += flags[i].watch;
       m_Out += "();";
@@ -115,6 +115,7 @@ void Printer::DeclareFlags(const FlagWatch* flags, std::size_t count, const char
   for (std::size_t i = 0; i < count; ++i) {
     Hidden(flags[i].name);
     Word("=");
+    CallHere();
     Hidden("R.");
     m_Out += flags[i].watch;
     m_Out += '(';
@@ -216,7 +217,26 @@ void Printer::QuotedString(std::string_view value) {
 // and so does what follows it.
 void Printer::SecondCopyAt(int line) {
   m_Shift = m_Line + 1 - line;
-  m_Shifts->push_back(LineShift{m_Line + 1, m_Shift});
+  m_Lines->shifts.push_back(LineShift{m_Line + 1, m_Shift});
+}
+
+void Printer::OperationAt(OperationLine::Kind kind, int line) {
+  if (m_Wrap) return;  // a chunk loaded as it is keeps 5.1's lines
+  Operations& at = m_Operations[kind];
+  if (at.line == m_Line) {
+    if (at.scriptLine == line) return;
+    BreakLine();
+  }
+  at = {m_Line, line};
+  if (line != m_Line - m_Shift) m_Lines->operations.push_back({kind, m_Line, line});
+}
+
+// A new line of the translation on the same line of the script.
+void Printer::BreakLine() {
+  m_Out += '\n';
+  ++m_Line;
+  ++m_Shift;
+  m_Lines->shifts.push_back(LineShift{m_Line, m_Shift});
 }
 
 Printer::Depth::Depth(int& depth, int line, std::string_view token) : m_Depth(depth) {
@@ -234,6 +254,14 @@ Printer::Depth::Depth(int& depth, int line, std::string_view token) : m_Depth(de
 // written as their copy is. Any other asks the helper: the flag could change while its fields run,
 // and a second copy would stand on lines not its own.
 
+// The line of a constructor's last token before its '}', where 4.0 sets its items.
+int Printer::TableEnd(const Expr* e) {
+  const TableField* last = e->fields;
+  if (last == nullptr) return e->line;
+  while (last->next != nullptr) last = last->next;
+  return LastLine(last->value);
+}
+
 void Printer::Table(const Expr* e) {
   if (m_Plan.SetsAs40(e)) {
     TableSetAs40(e);
@@ -243,7 +271,7 @@ void Printer::Table(const Expr* e) {
     At(e->line);
     Word("{");
     TableItems(e);
-    Put(e->line3, "}");
+    Put(TableEnd(e), "}");
     return;
   }
   if (m_Tables == TableForm::kTagged || !m_Plan.WrittenTwice(e)) {
@@ -267,9 +295,10 @@ void Printer::Table(const Expr* e) {
 // that reads the flag must.
 void Printer::TaggedTable(const Expr* e, bool watcher) {
   At(e->line);
+  CallAt(TableEnd(e));
   Hidden("t({");
   TableItems(e);
-  Put(e->line3, "}");
+  Put(TableEnd(e), "}");
   if (watcher && m_Context.HoldsWatcher()) {
     m_Out += ',';
     Hidden(kTableWatcher);
@@ -338,6 +367,7 @@ void Printer::TableSetAs40(const Expr* e) {
     parts.push_back(part);
   }
   At(e->line);
+  CallAt(TableEnd(e));  // the function's call and its constructor's, on one line
   Word("(function(");
   for (int i = 0; i < arguments; ++i) {
     if (i > 0) m_Out += ',';
@@ -436,6 +466,7 @@ void Printer::CopyNames(const Function* f) {
 
 // "end)(x, y, ...)": the wrapping function's end and its call with the values copied.
 void Printer::MakerTail(const Function* f) {
+  CallAt(f->endLine);
   Word("end)(");
   UpvalueValues(f);
   Word(")");
@@ -471,6 +502,7 @@ void Printer::Definition(const Function* f, bool ownBlock) {
   }
   Word(")");
   if (f->vararg) {
+    CallHere();
     Hidden("t(arg);");  // 5.1 makes the table; it is the script's as a constructor's is
   }
   if (ownBlock) Word("do");

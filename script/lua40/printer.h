@@ -22,8 +22,7 @@ enum class Ctx { kValue, kTruth, kBranch };
 
 class Printer {
  public:
-  Printer(const Chunk& chunk, const Plan& plan, ReturnCalls returns,
-          std::vector<LineShift>* shifts);
+  Printer(const Chunk& chunk, const Plan& plan, ReturnCalls returns, LineMap* lines);
   std::string Run();
 
  private:
@@ -66,9 +65,20 @@ class Printer {
   void FieldName(int line, std::string_view name);
   void QuotedString(std::string_view value);
   void SecondCopyAt(int line);
+  // The call whose callee's last token is written next on the current line, the "for" loop
+  // written next, or the returns written next on it, stands for 4.0's operation on the script's
+  // line `line` (OperationLine); the line is broken first where it holds one that stands for
+  // another line. CallHere: for the line the translation stands on.
+  void CallAt(int line) { OperationAt(OperationLine::kCalls, line); }
+  void CallHere() { CallAt(m_Line - m_Shift); }
+  void StepAt(int line) { OperationAt(OperationLine::kLoopSteps, line); }
+  void ReturnAt(int line) { OperationAt(OperationLine::kReturns, line); }
+  void OperationAt(OperationLine::Kind kind, int line);
+  void BreakLine();
   std::string_view Name(Text text) const { return m_Chunk.Source(text); }
 
   // --- printer.cpp: constructors and functions ------------------------------------------------
+  static int TableEnd(const Expr* e);
   void Table(const Expr* e);
   void TaggedTable(const Expr* e, bool watcher);
   void TableItems(const Expr* e);
@@ -108,9 +118,11 @@ class Printer {
   bool IsSuffix(const Expr* e) const;
   void SpineRoom(std::size_t length);
   void Suffixes(const Expr* e);
-  void Suffix(const Expr* suffix);
+  void Suffix(const Expr* suffix, const Expr* next);
+  static int ObjectLine(const Expr* object, const Expr* suffix);
+  void CalleeOf(const Expr* e);
   void NilKey(const Expr* table);
-  void Arguments(const Expr* call);
+  void Arguments(const Expr* call, const Expr* next);
 
   // --- print_stat.cpp ---------------------------------------------------------------------------
   void Block(const lua40::Block& block);
@@ -137,6 +149,7 @@ class Printer {
   void Names(Span<lua40::Name> names);
   void If(const Stat* s);
   void ReturnComparison(const Stat* s);
+  void LeadParts(const Stat* s);
   void NumericFor(const Stat* s);
   bool ConstantRange(Span<Expr*> values) const;
   void TableFor(const Stat* s);
@@ -173,9 +186,16 @@ class Printer {
   const std::string m_Prefix;
   const bool m_Wrap;  // "return f()" through the runtime's results
   std::string m_Out;
-  std::vector<LineShift>* const m_Shifts;
-  int m_Line = 1;                    // the translation's
-  int m_Shift = 0;                   // the translation's line less the script's
+  LineMap* const m_Lines;
+  int m_Line = 1;   // the translation's
+  int m_Shift = 0;  // the translation's line less the script's
+  // The translation's line whose calls and loops' steps OperationAt last placed, and the script's
+  // line they stand for, by OperationLine::Kind.
+  struct Operations {
+    int line = 0;
+    int scriptLine = 0;
+  };
+  Operations m_Operations[OperationLine::kKinds];
   std::vector<const Expr*> m_Spine;  // chains being written, innermost last
   int m_ExitDepth = 0;
   int m_BinaryDepth = 0;

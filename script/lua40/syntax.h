@@ -153,7 +153,7 @@ struct Expr {
   // A constructor that may name a key twice, where the key 4.0 keeps is not 5.1's (facts.h).
   mutable bool keysTwice : 1;
   int line;   // the first token
-  int line2;  // the operator, '[', '.', ':', '(' or '{'
+  int line2;  // the operator, '[', '.', a method's name, '(' or '{'
   int line3;  // ']', ')' or '}'
   union {
     Expr* a;              // operand, object or callee
@@ -281,6 +281,83 @@ struct Stat {
 };
 
 static_assert(sizeof(Stat) == 8 * sizeof(void*) || sizeof(void*) != 8);
+
+// A name or a constant, which has no operands.
+inline bool IsLeaf(const Expr* e) {
+  switch (e->kind) {
+    case ExprKind::kNil:
+    case ExprKind::kNumber:
+    case ExprKind::kString:
+    case ExprKind::kLocal:
+    case ExprKind::kGlobal:
+    case ExprKind::kUpvalue:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The line of an expression's or a statement's last token, where 4.0 runs what ends it: an
+// operator once its last operand is read, a call once its arguments are.
+inline int LastLine(const Expr* e) {
+  for (;;) {
+    switch (e->kind) {
+      case ExprKind::kBinary:
+        e = e->b;
+        continue;
+      case ExprKind::kNot:
+      case ExprKind::kMinus:
+        e = e->a;
+        continue;
+      case ExprKind::kIndex:
+      case ExprKind::kField:
+      case ExprKind::kCall:
+      case ExprKind::kMethod:
+      case ExprKind::kParen:
+      case ExprKind::kTable:
+        return e->line3;
+      case ExprKind::kFunction:
+        return e->function->endLine;
+      default:
+        return e->line;
+    }
+  }
+}
+
+inline int LastLine(const Stat* s) {
+  switch (s->kind) {
+    case StatKind::kLocal:
+      return s->values.empty() ? s->names.back().line : LastLine(s->values.back());
+    case StatKind::kAssign:
+      return LastLine(s->values.back());
+    case StatKind::kReturn:
+      return s->values.empty() ? s->line : LastLine(s->values.back());
+    case StatKind::kCall:
+    case StatKind::kRepeat:
+      return LastLine(s->expr);
+    case StatKind::kFunction:
+      return s->function->endLine;
+    case StatKind::kBreak:
+      return s->line;
+    default:
+      return s->endLine;
+  }
+}
+
+// The line of the last token of a loop's body, or of its "do" where it has none: 4.0's loop steps
+// there.
+inline int BodyEndLine(const Stat* loop) {
+  const Stat* last = loop->body.first;
+  if (last == nullptr) return loop->line2;
+  while (last->next != nullptr) last = last->next;
+  return LastLine(last);
+}
+
+// The line of the first statement of a loop's body, or of its step where it has none: where each
+// round starts.
+inline int BodyStartLine(const Stat* loop) {
+  return loop->body.first != nullptr ? loop->body.first->line : BodyEndLine(loop);
+}
 
 // What the emitter needs beyond the tree: which runtime helpers the chunk uses.
 struct ChunkUses {

@@ -92,10 +92,19 @@ Translation Translate(std::string_view source, ReturnCalls returns) {
   return result;
 }
 
-int ScriptLine(const std::vector<LineShift>& lines, int line) {
-  const auto after = std::upper_bound(lines.begin(), lines.end(), line,
+int LineMap::ScriptLine(int line) const {
+  const auto after = std::upper_bound(shifts.begin(), shifts.end(), line,
                                       [](int at, const LineShift& s) { return at < s.from; });
-  return after == lines.begin() ? line : line - std::prev(after)->shift;
+  return after == shifts.begin() ? line : line - std::prev(after)->shift;
+}
+
+int LineMap::ScriptLine(int line, OperationLine::Kind kind) const {
+  auto at = std::lower_bound(operations.begin(), operations.end(), line,
+                             [](const OperationLine& o, int l) { return o.line < l; });
+  for (; at != operations.end() && at->line == line; ++at) {
+    if (at->kind == kind) return at->scriptLine;
+  }
+  return ScriptLine(line);
 }
 
 std::string DescribeSyntaxError(const SyntaxError& error, const char* chunkName) {

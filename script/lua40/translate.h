@@ -21,22 +21,45 @@ enum class ReturnCalls {
 };
 
 // From the translation's line `from` on, the translation stands `shift` lines below the script:
-// a loop's second copy, and what follows it. The compiled chunk's lines are mapped back.
+// a loop's second copy, and what follows it, or a line broken in two (OperationLine). The compiled
+// chunk's lines are mapped back.
 struct LineShift {
   int from;
   int shift;
 };
 
-struct Translation {
-  bool ok = false;
-  std::string text;              // the 5.1 chunk when ok
-  bool tailCalls = false;        // the text has "return f()" left as a tail call
-  std::vector<LineShift> lines;  // in order; none when every line is the script's
-  SyntaxError error;             // otherwise
+// A translation line whose calls, whose "for" loops' steps or whose returns stand for operations
+// that 4.0 runs on another of the script's lines than the line's other instructions: 5.1 gives a
+// call the line of its '(' and a step its loop's first line, 4.0 the line where the call's
+// arguments end (or the operator's last operand, for an operator written as a call) and the line
+// of the body's last token; a "return" of a value written as statements returns early, where 4.0
+// returns once the value's last token is read. The line's calls all stand for operations of one
+// line: the translation breaks a line where two would not.
+struct OperationLine {
+  enum Kind : unsigned char { kCalls, kLoopSteps, kReturns, kKinds };
+  Kind kind;
+  int line;  // the translation's
+  int scriptLine;
 };
 
-// The script's line of the translation's line `line`.
-int ScriptLine(const std::vector<LineShift>& lines, int line);
+// How the compiled chunk's lines become the script's: empty when every line is the script's.
+struct LineMap {
+  std::vector<LineShift> shifts;          // in order
+  std::vector<OperationLine> operations;  // in order of their lines
+  bool empty() const { return shifts.empty() && operations.empty(); }
+  // The script's line of the translation's line `line`, for an instruction that is none of the
+  // operations that OperationLine names (`kind` null), or one of them.
+  int ScriptLine(int line) const;
+  int ScriptLine(int line, OperationLine::Kind kind) const;
+};
+
+struct Translation {
+  bool ok = false;
+  std::string text;        // the 5.1 chunk when ok
+  bool tailCalls = false;  // the text has "return f()" left as a tail call
+  LineMap lines;           // none when `returns` was kWrapped
+  SyntaxError error;       // otherwise
+};
 
 Translation Translate(std::string_view source, ReturnCalls returns = ReturnCalls::kWrapped);
 

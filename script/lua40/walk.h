@@ -122,21 +122,6 @@ inline void PushParts(Stack& stack, const Stat* s) {
   }
 }
 
-// A name or a constant, which has no operands.
-inline bool IsLeaf(const Expr* e) {
-  switch (e->kind) {
-    case ExprKind::kNil:
-    case ExprKind::kNumber:
-    case ExprKind::kString:
-    case ExprKind::kLocal:
-    case ExprKind::kGlobal:
-    case ExprKind::kUpvalue:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Whether an expression has operands after its first, and a step between.
 inline bool HasAfterFirst(const Expr* e) {
   return e->kind == ExprKind::kIndex || e->kind == ExprKind::kBinary ||
@@ -201,7 +186,7 @@ void WalkItems(walk_detail::Stack& stack, V& visitor) {
       case Step::kExpr: {
         const Expr* e = static_cast<const Expr*>(node);
         if (!visitor.Enter(e)) break;
-        if (walk_detail::IsLeaf(e)) {
+        if (IsLeaf(e)) {
           visitor.Leave(e);
         } else {
           walk_detail::PushOperands(stack, e);

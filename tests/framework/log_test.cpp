@@ -32,11 +32,11 @@ namespace {
 
 using testsupport::ReadFile;
 
-// A game's start from the folder at `path`: the log's state of a process of its own.
+// A game's start whose log is the file at `path`: the log's state of a process of its own.
 void StartGame(const std::string& path) {
   ResetLog();
   SetLogSwitch(true);
-  OpenLog(path.c_str(), true, false);
+  OpenLog(std::filesystem::path(path).parent_path().c_str(), true, false);
 }
 
 class LogTest : public testing::Test {
@@ -69,7 +69,7 @@ class LogTest : public testing::Test {
 TEST_F(LogTest, SwitchedOffWritesNothingAnywhere) {
   m_Dir.Write("report.log", "old");
   SetLogSwitch(false);
-  EXPECT_TRUE(OpenLog(m_Path.c_str(), true, true));
+  EXPECT_TRUE(OpenLog(m_Dir.path().c_str(), true, true));
   WriteLog("hello %d\n", 1);
   EXPECT_EQ(ReadFile(m_Path), "old");
   EXPECT_EQ(m_Debugger.text(), "");
@@ -77,7 +77,7 @@ TEST_F(LogTest, SwitchedOffWritesNothingAnywhere) {
 
 TEST_F(LogTest, OpenEmptiesTheFileAndWritesTheBanner) {
   m_Dir.Write("report.log", "left over from last time\n");
-  EXPECT_TRUE(OpenLog(m_Path.c_str(), true, true));
+  EXPECT_TRUE(OpenLog(m_Dir.path().c_str(), true, true));
   const std::string log = ReadFile(m_Path);
   EXPECT_EQ(log.find("left over"), std::string::npos);
   EXPECT_EQ(log.rfind("//=========================================//\n"
@@ -100,7 +100,7 @@ TEST_F(LogTest, AFileAnotherGameWritesIsAppendedToAndTheLogSaysSo) {
   m_Dir.Write("report.log", "left by an earlier run\n");
   testsupport::SteppedChild first;
   ASSERT_TRUE(StartAnotherGame(first, "the first game's line"));
-  EXPECT_TRUE(OpenLog(m_Path.c_str(), true, false));
+  EXPECT_TRUE(OpenLog(m_Dir.path().c_str(), true, false));
   WriteLog("the second game's line");
   const std::string log = ReadFile(m_Path);
   EXPECT_EQ(log.find("left by an earlier run"), std::string::npos) << log;
@@ -110,7 +110,7 @@ TEST_F(LogTest, AFileAnotherGameWritesIsAppendedToAndTheLogSaysSo) {
   // Once the first game has gone, the next run empties the file again.
   ASSERT_TRUE(first.End());
   ResetLog();
-  EXPECT_TRUE(OpenLog(m_Path.c_str(), true, false));
+  EXPECT_TRUE(OpenLog(m_Dir.path().c_str(), true, false));
   EXPECT_EQ(ReadFile(m_Path).find("the first game's line"), std::string::npos);
   // And holds it against the next one.
   testsupport::SteppedChild next;
@@ -121,7 +121,7 @@ TEST_F(LogTest, AFileAnotherGameWritesIsAppendedToAndTheLogSaysSo) {
 }
 
 TEST_F(LogTest, EveryMessageEndsWithExactlyOneNewline) {
-  OpenLog(m_Path.c_str(), true, false);
+  OpenLog(m_Dir.path().c_str(), true, false);
   const std::size_t banner = ReadFile(m_Path).size();
   WriteLog("Erreur( CCore \\ Create ) : %s !\n", "fenetre");
   WriteLog("no newline %d", 7);
@@ -145,7 +145,7 @@ TEST_F(LogTest, EmptyOrNullFormatIsIgnored) {
 }
 
 TEST_F(LogTest, OverlongMessageIsCut) {
-  OpenLog(m_Path.c_str(), true, false);
+  OpenLog(m_Dir.path().c_str(), true, false);
   const std::size_t banner = ReadFile(m_Path).size();
   const std::string huge(100'000, 'x');
   WriteLog("%s", huge.c_str());
@@ -251,7 +251,7 @@ TEST_F(LogTest, TheFileIsFullOnlyOnceItsNoticeTakesItToTheCeiling) {
       kCeiling + 100,
   };
 
-  OpenLog(m_Path.c_str(), true, true);
+  OpenLog(m_Dir.path().c_str(), true, true);
   for (const auto& end : ends) {
     for (const std::uint64_t sizeOrZero : sizes) {
       const std::uint64_t size = std::max<std::uint64_t>(sizeOrZero, end.last.size());
@@ -282,7 +282,7 @@ TEST_F(LogTest, TheFileIsFullOnlyOnceItsNoticeTakesItToTheCeiling) {
     }
   }
 
-  OpenLog(m_Path.c_str(), true, true);
+  OpenLog(m_Dir.path().c_str(), true, true);
   WriteLog("again");
   EXPECT_NE(ReadFile(m_Path).find("again\n"), std::string::npos);
 }
@@ -516,7 +516,7 @@ TEST_F(LogTest, GamesWritingTogetherLeaveEveryLineOnceWholeAndInOrder) {
 TEST_F(LogTest, ALockFileCutShortUnderTheGameLosesNoLine) {
   EXPECT_TRUE(testsupport::RunInChildWithin(testsupport::kHangSeconds, [&] {
     platform::SetLockWaitBound(std::chrono::milliseconds(200));
-    OpenLog(m_Path.c_str(), true, false);
+    OpenLog(m_Dir.path().c_str(), true, false);
     WriteLog("before");
     std::filesystem::resize_file(m_Path + ".lock", 0);
     WriteLog("after");
@@ -566,7 +566,7 @@ TEST_F(LogTest, ALineLockKeptElsewhereHoldsTheLogUpForOneWaitAtMost) {
     std::filesystem::remove(lockPath);
     EXPECT_TRUE(testsupport::RunInChildWithin(testsupport::kHangSeconds, [&] {
       platform::SetLockWaitBound(std::chrono::seconds(1));
-      OpenLog(m_Path.c_str(), true, true);
+      OpenLog(m_Dir.path().c_str(), true, true);
       const pid_t child = holder.hold();
       if (child < 0) return false;
       std::string said;
@@ -590,7 +590,7 @@ TEST_F(LogTest, ALineLockKeptElsewhereHoldsTheLogUpForOneWaitAtMost) {
     platform::SetLockWaitBound(std::chrono::seconds(1));
     platform::FileLock other;
     if (!other.Take(lockPath)) return false;
-    OpenLog(m_Path.c_str(), true, true);
+    OpenLog(m_Dir.path().c_str(), true, true);
     std::string said;
     for (int number = 0; number < 40; ++number) {
       WriteLog("kept out %d", number);
@@ -618,7 +618,7 @@ TEST_F(LogTest, AGameStoppedWhileItWaitsForTheLockHoldsTheOthersUpForOneWaitAtMo
   constexpr int kLines = 200;
   EXPECT_TRUE(testsupport::RunInChildWithin(testsupport::kHangSeconds, [&] {
     platform::SetLockWaitBound(std::chrono::milliseconds(500));
-    OpenLog(m_Path.c_str(), true, false);
+    OpenLog(m_Dir.path().c_str(), true, false);
     const std::string lockPath = m_Path + ".lock";
     platform::MappedLock holder;
     if (!holder.Open(lockPath) || !holder.Wait()) return false;
@@ -723,7 +723,7 @@ TEST_F(LogTest, AFileRemovedMovedOrReplacedGivesWayToTheFileAtTheName) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    OpenLog(m_Path.c_str(), true, false);
+    OpenLog(m_Dir.path().c_str(), true, false);
     WriteLog("before");
     c.change();
     WriteLog("after");
@@ -741,7 +741,7 @@ TEST_F(LogTest, AFileRemovedMovedOrReplacedGivesWayToTheFileAtTheName) {
 
   // A full file moved away, as a rotation of a long run's log does: the next line starts the new
   // file.
-  OpenLog(m_Path.c_str(), true, false);
+  OpenLog(m_Dir.path().c_str(), true, false);
   PlaceFile(m_Path, kCeiling, kNotice);
   WriteLog("refused");
   std::filesystem::rename(m_Path, moved);
@@ -751,7 +751,7 @@ TEST_F(LogTest, AFileRemovedMovedOrReplacedGivesWayToTheFileAtTheName) {
 }
 
 TEST_F(LogTest, UnwritableFileLosesOnlyThatMessage) {
-  OpenLog((m_Dir / "missing-folder" / "report.log").c_str(), true, true);
+  OpenLog((m_Dir / "missing-folder").c_str(), true, true);
   WriteLog("still reaches the debugger");
   EXPECT_NE(m_Debugger.text().find("still reaches the debugger\n"), std::string::npos);
   EXPECT_EQ(m_Debugger.text().find("Another game"), std::string::npos) << m_Debugger.text();
@@ -766,7 +766,7 @@ TEST_F(LogTest, TheLogOpensOnlyAFileOfItsOwn) {
     const auto config = m_Dir.Write("config.ini", "[OPTION]\nLOG=1\n");
     ASSERT_TRUE(testsupport::Plant(c.kind, m_Path, config));
     EXPECT_TRUE(testsupport::RunInChildWithin(testsupport::kHangSeconds, [&] {
-      OpenLog(m_Path.c_str(), true, true);
+      OpenLog(m_Dir.path().c_str(), true, true);
       WriteLog("still reaches the debugger");
       return m_Debugger.text().find("still reaches the debugger\n") != std::string::npos &&
              m_Debugger.text().find("Another game") == std::string::npos;

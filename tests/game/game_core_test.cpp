@@ -53,7 +53,7 @@ TEST(GameErrorLog, TheMessageIsWrittenAsTextNeverAsAFormat) {
   const std::string path = (dir.path() / "report.log").string();
   ResetLog();
   SetLogSwitch(true);
-  ASSERT_TRUE(OpenLog(path.c_str(), true, false));
+  ASSERT_TRUE(OpenLog(dir.path().c_str(), true, false));
   GameErrorLog(std::runtime_error("100%s done %d"));
   ResetLog();
   EXPECT_NE(testsupport::ReadFile(path).find("100%s done %d"), std::string::npos);

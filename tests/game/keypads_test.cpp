@@ -186,4 +186,29 @@ TEST_F(KeypadTest, ADisplayRebuildLeavesThePictureWhereItWasAndDrawable) {
   EXPECT_EQ(PixelAt(45, 55), ButtonColour(9));
 }
 
+// A script may give the picture a script and a notify target by its name; the keypad's frame
+// updates its zone and buttons only, so the picture never tells of the mouse over it.
+TEST_F(KeypadTest, ThePictureIsNotUpdatedSoItTellsNoScriptOfTheMouse) {
+  WriteScript("scp\\PuzzleJaKeypad1Interface.scp", puzzletest::kPageNotes,
+              "function PUZZLEJAKEYPAD1INTERFACE.ActionNotify(n, e, v, c)"
+              " seen = seen .. 'action ' .. n .. ' ' .. e .. ';' end\n");
+  CKeypadInterface* keypad = OpenKeypad(1);
+  ASSERT_NE(keypad, nullptr);
+  auto* picture = dynamic_cast<CJpegItem*>(m_Core->GetRegisteredItem("JaKeypad1ViewBG"));
+  ASSERT_NE(picture, nullptr);
+  picture->SetScriptId(keypad->GetScriptId());
+  picture->SetNotify(true, reinterpret_cast<std::uintptr_t>(keypad));
+  m_Core->ShowCursor(true);
+  MousePosition = {150, 150};  // over the picture, under no button
+  Seen();
+  for (std::int32_t ms : {100, 200}) keypad->Update(ms);
+  m_Core->Scripts().DispatchActionNotify();
+  const std::string seen = Seen();
+  EXPECT_EQ(seen.find("action"), std::string::npos) << seen;
+  // The picture itself would have told: the frame is what leaves it out.
+  picture->Update(300);
+  m_Core->Scripts().DispatchActionNotify();
+  EXPECT_NE(Seen().find("action JaKeypad1ViewBG Focus;"), std::string::npos);
+}
+
 }  // namespace

@@ -171,9 +171,9 @@ TEST_F(MenuPagesTest, TheCreditsScrollFromBelowTheScreenAtAConstantSpeed) {
   EXPECT_TRUE(CCoreTestPeer::Commands(*m_Core).empty());
   page.Draw();
   const std::vector<std::string> drawn = DrawnTexts();
-  EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(),
-                          [](const std::string& text) { return text.rfind("The team", 0) == 0; }))
-      << ::testing::PrintToString(drawn);
+  EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [](const std::string& text) {
+    return text.rfind("The team", 0) == 0;
+  })) << ::testing::PrintToString(drawn);
 }
 
 // The credits' script acts as its file loads, at every opening; the page calls none of its
@@ -289,14 +289,25 @@ TEST_F(MenuPagesTest, DestroyGivesTheCursorBackAndLetsGoOfTheSoundManager) {
   EXPECT_TRUE(m_Core->Input().CursorVisibility().m_Shown);
 }
 
-// The interface under the credits (the game's, with its inventory bar) would be drawn after the
-// page: it is not drawn while they show, under another page it is, and its widgets stay as their
-// owner left them, so a box hidden before (an ended subtitle) stays hidden after them.
+// The interface under the credits (the game's, with its inventory bar) is drawn after the page,
+// as under every page; while the credits show its widget tree draws nothing, under another page
+// it does, and its widgets stay as their owner left them, so a box hidden before (an ended
+// subtitle) stays hidden after them.
 class DrawCountingInterface : public CInterface {
  public:
   void Draw() override {
     ++m_Draws;
     CInterface::Draw();
+  }
+  int m_Draws = 0;
+};
+
+class DrawCountingWidget : public CWidget {
+ public:
+  using CWidget::CWidget;
+  void Draw() override {
+    if (m_Visible) ++m_Draws;
+    CWidget::Draw();
   }
   int m_Draws = 0;
 };
@@ -309,12 +320,12 @@ class PlainPage : public CModule {
   void RestoreDisplay() override {}
 };
 
-TEST_F(MenuPagesTest, TheInterfaceUnderTheCreditsIsNotDrawnWhileTheyShowAndKeepsItsWidgets) {
+TEST_F(MenuPagesTest, TheInterfaceUnderTheCreditsDrawsNoWidgetWhileTheyShowAndKeepsItsWidgets) {
   DrawCountingInterface under;
   ASSERT_TRUE(under.Create(nullptr));
   CContainerWidget* root = under.GetRoot();
   auto* ended = new CWidget("DialogA", 0.2f, 0.8f, 0.5f, 0.1f, 0, -1, true, false);
-  auto* shown = new CWidget("Jetpack", 0.9f, 0.1f, 0.05f, 0.05f, 0, -1, true, false);
+  auto* shown = new DrawCountingWidget("Jetpack", 0.9f, 0.1f, 0.05f, 0.05f, 0, -1, true, false);
   ended->SetVisible(false);
   root->AddWidget(ended, false);
   root->AddWidget(shown, false);
@@ -322,16 +333,18 @@ TEST_F(MenuPagesTest, TheInterfaceUnderTheCreditsIsNotDrawnWhileTheyShowAndKeeps
   const struct {
     const char* what;
     CModule* page;
-    int draws;
+    int widgetDraws;
   } cases[] = {{"the credits", new CPuzzleCredits(0), 0}, {"another page", new PlainPage(), 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     under.m_Draws = 0;
+    shown->m_Draws = 0;
     m_Core->QueuePuzzle(c.page);
     m_Core->RunCommandQueue();
     ASSERT_EQ(CCoreTestPeer::CurPage(*m_Core), c.page);
     m_Core->PageStep();
-    EXPECT_EQ(under.m_Draws, c.draws);
+    EXPECT_EQ(under.m_Draws, 1);
+    EXPECT_EQ(shown->m_Draws, c.widgetDraws);
     m_Core->StopPuzzleIm();
     EXPECT_TRUE(root->m_Visible);
     EXPECT_FALSE(ended->m_Visible);
@@ -348,6 +361,9 @@ TEST_F(MenuPagesTest, CreditsWithoutTheirScriptOrPictureDoNotOpen) {
     EXPECT_FALSE(page.Init());
   }
   EXPECT_TRUE(m_Core->Input().CursorVisibility().m_Shown);
+  // The tree they kept from drawing draws again.
+  ASSERT_EQ(m_Core->GetCurInterface(), &m_Root);
+  EXPECT_TRUE(m_Root.GetRoot()->m_Visible);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -150,54 +150,55 @@ struct TeardownCase {
 // "-Name": the widget deleted; "~n": the puzzle's n-th registered item unregistered;
 // "uninit;uninit": the interface script's UnInitialize, by the class and again by the base's
 // deletion of the script; "cursor 8 off": the cursor override given back; "gocloser": cursor slot
-// 11 given back.
+// 11 given back, before the rest of the teardown, so an UnInitialize that sets it keeps its cursor.
 constexpr TeardownCase kCases[] = {
     {"p_ja_keypad1", "CPuzzleJaKeypad1",
-     "-PuzzleZone;~0;~1;~2;~3;~4;~5;~6;~7;~8;~9;~10;uninit;uninit;-root;cursor 8 "
-     "off;gocloser;end;"},
+     "gocloser;-PuzzleZone;~0;~1;~2;~3;~4;~5;~6;~7;~8;~9;~10;uninit;uninit;-root;cursor 8 "
+     "off;end;"},
     {"p_ja_keypad2", "CPuzzleJaKeypad2",
-     "-PuzzleZone;~0;~1;~2;~3;~4;~5;~6;~7;~8;~9;~10;uninit;uninit;-root;cursor 8 "
-     "off;gocloser;end;"},
+     "gocloser;-PuzzleZone;~0;~1;~2;~3;~4;~5;~6;~7;~8;~9;~10;uninit;uninit;-root;cursor 8 "
+     "off;end;"},
     {"p_ja_keypad3", "CPuzzleJaKeypad3",
-     "-PuzzleZone;~0;~1;~2;~3;~4;~5;~6;~7;~8;~9;~10;uninit;uninit;-root;cursor 8 "
-     "off;gocloser;end;"},
+     "gocloser;-PuzzleZone;~0;~1;~2;~3;~4;~5;~6;~7;~8;~9;~10;uninit;uninit;-root;cursor 8 "
+     "off;end;"},
     {"p_pr_athera1", "CPuzzlePrAthera",
-     "-PuzzleZone;~0;~1;~2;~3;uninit;uninit;-root;gocloser;end;"},
+     "gocloser;-PuzzleZone;~0;~1;~2;~3;uninit;uninit;-root;end;"},
     {"p_pr_athera2", "CPuzzlePrAthera",
-     "-PuzzleZone;~0;~1;~2;~3;uninit;uninit;-root;gocloser;end;"},
+     "gocloser;-PuzzleZone;~0;~1;~2;~3;uninit;uninit;-root;end;"},
     {"p_ma_cavan", "CPuzzleMaCavan",
-     "-PuzzleZone;~0;~1;~2;~3;~4;~5;uninit;uninit;-root;gocloser;end;"},
-    {"p_ma_portal", "CPuzzleMaPortal", "-PuzzleZone;~0;~1;~2;~3;uninit;uninit;-root;gocloser;end;"},
+     "gocloser;-PuzzleZone;~0;~1;~2;~3;~4;~5;uninit;uninit;-root;end;"},
+    {"p_ma_portal", "CPuzzleMaPortal", "gocloser;-PuzzleZone;~0;~1;~2;~3;uninit;uninit;-root;end;"},
     {"p_sp_elevator_controls", "CPuzzleSpElevatorControls",
-     "-PuzzleZone;~0;~1;~2;uninit;uninit;-root;gocloser;end;"},
+     "gocloser;-PuzzleZone;~0;~1;~2;uninit;uninit;-root;end;"},
     {"p_lp_elevatorbox", "CPuzzleLpElevatorbox",
-     "-PuzzleZone;~0;~1;~2;~3;~4;uninit;uninit;-root;gocloser;end;"},
+     "gocloser;-PuzzleZone;~0;~1;~2;~3;~4;uninit;uninit;-root;end;"},
     {"p_lp_powerbox", "CPuzzleLpPowerbox",
-     "-PuzzleZone;~2;~0;~1;~3;~4;uninit;uninit;-root;gocloser;end;"},
-    {"p_sp_medbot", "CPuzzleSpMedbot", "-PuzzleZone;~0;~2;~1;~3;uninit;uninit;-root;gocloser;end;"},
+     "gocloser;-PuzzleZone;~2;~0;~1;~3;~4;uninit;uninit;-root;end;"},
+    {"p_sp_medbot", "CPuzzleSpMedbot", "gocloser;-PuzzleZone;~0;~2;~1;~3;uninit;uninit;-root;end;"},
     {"p_nc_flute", "CPuzzleNcFlute",
-     "-PuzzleZone;-Hole1;-Hole2;-Hole3;-Hole4;-Hole5;-Hole6;~0;uninit;uninit;-root;gocloser;end;"},
+     "gocloser;-PuzzleZone;-Hole1;-Hole2;-Hole3;-Hole4;-Hole5;-Hole6;~0;uninit;uninit;-root;end;"},
     {"p_ka_cauldron", "CPuzzleKaCauldron",
-     "-PuzzleZone;~0;~1;~2;uninit;uninit;-root;gocloser;end;"},
+     "gocloser;-PuzzleZone;~0;~1;~2;uninit;uninit;-root;end;"},
     {"p_be_fishbot", "CPuzzleBeFishbot",
-     "-PuzzleZone;~0;~1;~2;~3;uninit;uninit;-root;gocloser;end;"},
+     "gocloser;-PuzzleZone;~0;~1;~2;~3;uninit;uninit;-root;end;"},
     {"p_ba_dispenser", "CPuzzleBaDispenser",
-     "-CloserView;-PuzzleZone;~0;~1;~2;~3;~4;~5;~6;~7;~8;~9;~10;~11;~12;~13;uninit;uninit;-root;"
-     "gocloser;end;"},
-    {"p_nb_koozbush", "CPuzzleNbKooz", "-PuzzleZone;~0;~1;~2;uninit;uninit;-root;gocloser;end;"},
+     "gocloser;-CloserView;-PuzzleZone;~0;~1;~2;~3;~4;~5;~6;~7;~8;~9;~10;~11;~12;~13;uninit;uninit;"
+     "-root;"
+     "end;"},
+    {"p_nb_koozbush", "CPuzzleNbKooz", "gocloser;-PuzzleZone;~0;~1;~2;uninit;uninit;-root;end;"},
     {"p_ba_viewfinder", "CPuzzleBaViewfinder",
-     "-TurnLeftZone;-TurnRightZone;-PuzzleZone;~0;~1;uninit;uninit;-root;gocloser;end;"},
+     "gocloser;-TurnLeftZone;-TurnRightZone;-PuzzleZone;~0;~1;uninit;uninit;-root;end;"},
     {"p_mp_libcup", "CPuzzleMpLib",
-     "-ButtonLeft;-ButtonCenter;-ButtonRight;-PuzzleZone;~0;~1;~2;~3;~4;-root;gocloser;end;"},
+     "gocloser;-ButtonLeft;-ButtonCenter;-ButtonRight;-PuzzleZone;~0;~1;~2;~3;~4;-root;end;"},
     {"p_ev_diary", "CPuzzleEvDiary",
-     "-PuzzleZone;-W_DiaryPage;~4;~5;~1;~2;~3;~0;uninit;uninit;-root;gocloser;end;"},
+     "gocloser;-PuzzleZone;-W_DiaryPage;~4;~5;~1;~2;~3;~0;uninit;uninit;-root;end;"},
     {"p_ja_rowboat", "CPuzzleJaRowboatMap",
-     "-PuzzleZone;~0;~1;~2;~3;~4;~5;~6;uninit;uninit;-root;cursor 8 off;gocloser;end;"},
+     "gocloser;-PuzzleZone;~0;~1;~2;~3;~4;~5;~6;uninit;uninit;-root;cursor 8 off;end;"},
     {"p_sp_bargemap", "CPuzzleSpBargeMap",
-     "-PuzzleZone;~0;~1;~2;~3;~4;~5;~6;~7;~8;uninit;uninit;-root;cursor 8 off;gocloser;end;"},
+     "gocloser;-PuzzleZone;~0;~1;~2;~3;~4;~5;~6;~7;~8;uninit;uninit;-root;cursor 8 off;end;"},
     {"p_sp_jetpackmap", "CPuzzleSpJetpackMap",
-     "-PuzzleZone;~0;~1;~2;~3;~4;~5;~6;~7;~8;~9;~10;~11;~12;uninit;uninit;-root;cursor 8 "
-     "off;gocloser;end;"},
+     "gocloser;-PuzzleZone;~0;~1;~2;~3;~4;~5;~6;~7;~8;~9;~10;~11;~12;uninit;uninit;-root;cursor 8 "
+     "off;end;"},
 };
 
 TEST_F(PuzzleTeardownTest, EachInterfacePuzzleEndsInItsOwnOrder) {
@@ -221,6 +222,29 @@ TEST_F(PuzzleTeardownTest, EachInterfacePuzzleEndsInItsOwnOrder) {
       // The next page starts from the cursor the last one left.
       m_Core->SetCursorOverride(false);
       m_Core->SetCursorOverrideSlot(14);
+    }
+  }
+}
+
+// The back cursor is given back before the interface's teardown: an interface script that sets
+// slot 11 in its UnInitialize keeps the cursor it chose, at either ending.
+constexpr puzzletest::Handlers kSetsCursor = {
+    {"UnInitialize()", "'uninit;' .. SetCursor(11, 'C_own.VYX')"}};
+
+TEST_F(PuzzleTeardownTest, AnInterfaceScriptSettingTheBackCursorAsItEndsKeepsIt) {
+  for (const TeardownCase& c : kCases) {
+    const PuzzleClass* row = FindPuzzleClass(c.m_Class);
+    ASSERT_NE(row, nullptr);
+    if (row->m_InterfaceScript == nullptr) continue;  // no script to set it
+    for (const Ending ending : {Ending::kClose, Ending::kDeletedOpen}) {
+      SCOPED_TRACE(std::string(c.m_Key) + (ending == Ending::kClose ? " closed" : " deleted open"));
+      if (row->m_PageScript != nullptr) WriteScript(row->m_PageScript, puzzletest::kSilent);
+      WriteScript(row->m_InterfaceScript, kSetsCursor);
+      Open(MakePage(c.m_Key));
+      ASSERT_NE(m_Core->GetCurInterface(), &m_Noting) << Log();
+      ASSERT_EQ(CursorFile(11), puzzle::kGoBackCursor);
+      End(ending);
+      EXPECT_EQ(CursorFile(11), "C_own.VYX") << Log();
     }
   }
 }

@@ -803,7 +803,8 @@ TEST_F(DemoPageTest, TheMapDroppedOnTheSceneOpensTheDebugPageWhoseLevelsHearACli
 // no item error in the log.
 TEST_F(GameProgramTest, TheMainPageShowsThePanelItsScriptMakes) {
   GameRun run;
-  ASSERT_NO_FATAL_FAILURE(run = Play("--no-intro --replay 'Seq\\main_page.rec' --frames 3" + kStepped));
+  ASSERT_NO_FATAL_FAILURE(
+      run = Play("--no-intro --replay 'Seq\\main_page.rec' --frames 3" + kStepped));
   testsupport::ExpectMainPagePanel(run.frame);
 }
 
@@ -941,15 +942,19 @@ TEST_F(GameProgramTest, ALoadedGameGivesBackTheKeyUsedUpAfterItsSave) {
 // turn the same on every machine.
 class DemoPlacesTest : public GameProgramTest {
  protected:
+  // After New game the first click greets the player again and the second, on the box, closes
+  // it. Both lie off the door, left of the screen's centre.
+  static constexpr char kGreeted[] = "move 250 350\nclick left\nwait 500\nclick left\nwait 500\n";
   // New game from the main menu, then `moves` in the hall, played and checked.
   GameRun FromTheHall(const std::string& moves, const ExpectedErrors& expectedErrors = {}) {
-    // After New game the first click greets the player again and the second, on the box,
-    // closes it. Both lie off the door, left of the screen's centre.
-    return AfterNewGame("move 250 350\nclick left\nwait 500\nclick left\nwait 500\n" + moves,
-                        expectedErrors);
+    return AfterNewGame(kGreeted + moves, expectedErrors);
   }
   // The menu key opens the main menu, New game enters the hall, then `moves`.
   GameRun AfterNewGame(const std::string& moves, const ExpectedErrors& expectedErrors = {}) {
+    return Play(PlacesReplay(moves), expectedErrors);
+  }
+  // The replay of AfterNewGame written; answers the arguments that play it.
+  std::string PlacesReplay(const std::string& moves) {
     SkipIntro();
     const fs::path config = GameDir() / "config.ini";
     std::string options = testsupport::ReadFile(config);
@@ -962,7 +967,7 @@ class DemoPlacesTest : public GameProgramTest {
                   "wait 500\nkey down escape\nwait 200\nkey up escape\nwait 1000\n"
                   "move 400 195\nclick left\nwait 1000\n" +
                       moves);
-    return Play("--replay 'Seq\\places.rec' --frames 5" + kStepped, expectedErrors);
+    return "--replay 'Seq\\places.rec' --frames 5" + kStepped;
   }
 };
 
@@ -1190,8 +1195,8 @@ TEST_F(DemoPlacesTest, TheWorkshopsPagesShowTheirPicturesToTheBottomOfTheScreen)
     Fresh();
     GameRun run;
     ASSERT_NO_FATAL_FAILURE(run = FromTheHall(kToTheWorkshop + "move " + c.zone +
-                                                  "\nwait 500\nclick left\nwait 1000\nmove 790 30\n"
-                                                  "wait 300\nmove 791 30\n"));
+                                              "\nwait 500\nclick left\nwait 1000\nmove 790 30\n"
+                                              "wait 300\nmove 791 30\n"));
     ASSERT_NE(run.log.find(std::string("Workshop open p_")), std::string::npos) << run.log;
     ExpectTheCasesListener(run.log, c.caseOpenings);
     const std::vector<std::uint32_t>& pixels = run.frame;
@@ -1213,8 +1218,7 @@ TEST_F(DemoPlacesTest, TheWorkshopsCupCaseOpensOnTwoThreeAndTwoPresses) {
     moves += std::string("move ") + at + "\nclick left\nwait 300\n";
   }
   GameRun run;
-  ASSERT_NO_FATAL_FAILURE(
-      run = FromTheHall(moves + "wait 2000\nmove 700 560\n"));
+  ASSERT_NO_FATAL_FAILURE(run = FromTheHall(moves + "wait 2000\nmove 700 560\n"));
   ExpectInOrder(
       run.log, {"Desk click ToWorkshop\n", "Workshop Initialize\n", "Workshop open p_mp_libcup\n"});
   ExpectTheCasesListener(run.log);
@@ -1635,6 +1639,32 @@ TEST_F(DemoPlacesTest, LeavingTheViewfinderTellsItsScriptsAtTheirTeardownAndDele
                           "PuzzleBaViewfinderInterface UnInitialize\n", "Main menu open\n"});
   EXPECT_EQ(Count(run.log, "PuzzleBaViewfinderInterface UnInitialize\n"), 2u) << run.log;
   EXPECT_LE(Count(run.log, "PuzzleBaViewfinder UnInitialize\n"), 1u) << run.log;
+}
+
+// The current place's scene script hears UnInitialize twice each time its level goes, at a load
+// and at Exit alike: as the scene is deactivated and again as its script is deleted with the
+// scene. A place that was not current hears it once, from the deletion.
+TEST_F(DemoPlacesTest, TheCurrentPlacesScriptHearsItsEndAtItsDeactivationAndAtItsDeletion) {
+  const std::string save =
+      kMenuKey + "move 400 308\nclick left\nwait 1000\nmove 105 510\nclick left\nwait 1500\n";
+  const std::string load =
+      kMenuKey + "move 400 252\nclick left\nwait 1000\nmove 105 510\nclick left\nwait 1500\n";
+  const std::string exit = kMenuKey + "move 400 532\nclick left\nwait 1000\n";
+  // Exit ends the run before its frame bound: it leaves no picture to check.
+  const GameRun run = Start(PlacesReplay(kGreeted + kToTheWorkshop + save + load + exit));
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  ExpectErrorLines(run.log, {});
+  // How often `line` shows from `from` on, up to `to` (null: the log's end).
+  const auto heard = [&run](const char* from, const char* to, const char* line) {
+    const std::size_t begin = run.log.find(from);
+    const std::size_t end = to != nullptr ? run.log.find(to, begin) : std::string::npos;
+    EXPECT_NE(begin, std::string::npos) << run.log;
+    return begin == std::string::npos ? 0 : Count(run.log.substr(begin, end - begin), line);
+  };
+  EXPECT_EQ(heard("Demo state loaded", "Workshop Initialize\n", "Workshop UnInitialize\n"), 2u);
+  EXPECT_EQ(heard("Demo state loaded", "Workshop Initialize\n", "Desk UnInitialize\n"), 1u);
+  EXPECT_EQ(heard("Main menu MenuExit", nullptr, "Workshop UnInitialize\n"), 2u);
+  EXPECT_EQ(heard("Main menu MenuExit", nullptr, "Desk UnInitialize\n"), 1u);
 }
 
 // What the menu key does where PLAYING.md says: during a voice line nothing (the line keeps it;

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <span>
 
+#include "framework/input.h"
 #include "support/core_test_peer.h"
 #include "tests/game/panel_fixture.h"
+#include "ui/item.h"
 #include "ui/jpeg_item.h"
 #include "ui/vyx_item.h"
 #include "ui/widget.h"
@@ -92,6 +95,42 @@ TEST(Grid, PixelsOfTheGridBecomeFractionsOfTheScreen) {
     EXPECT_FLOAT_EQ(rect.m_Width, c.screen.m_Width);
     EXPECT_FLOAT_EQ(rect.m_Height, c.screen.m_Height);
   }
+}
+
+// On an 800 x 600 screen every zone of the grid, across and down, whatever its place and size,
+// takes its first and last pixel and neither neighbour, through the root's hit test of the
+// mouse: a zone and the one beside it never share a pixel, and a zone never takes the pixel
+// past its edge.
+TEST_F(SpritePanelTest, AZoneOfTheGridTakesExactlyItsPixels) {
+  ASSERT_EQ(m_Core->Display().m_ScreenWidth, 800);
+  ASSERT_EQ(m_Core->Display().m_ScreenHeight, 600);
+  CContainerWidget root("Root", 0.0f, 0.0f, 1.0f, 1.0f, 0, -1, true, false);
+  auto* zone = new CWidget("Zone", 0.0f, 0.0f, 1.0f, 1.0f, 0, -1, true, false);
+  zone->SetEnabled(true);
+  root.AddWidget(zone, false);
+  const auto hits = [&](bool across, std::int32_t pixel) {
+    MousePosition = across ? CMousePoint{pixel, 300} : CMousePoint{400, pixel};
+    const std::optional<ScreenPoint> mouse = MouseOnScreen();
+    return mouse && root.HitTest(mouse->x, mouse->y) == zone;
+  };
+  int wrong = 0;
+  for (const bool across : {true, false}) {
+    const std::int32_t extent = across ? 800 : 600;
+    for (std::int32_t at = 0; at < extent; ++at) {
+      for (std::int32_t size = 1; at + size <= extent; ++size) {
+        const puzzle::ScreenRect rect = puzzle::ToFractions(
+            across ? puzzle::GridRect{at, 0, size, 600} : puzzle::GridRect{0, at, 800, size});
+        zone->SetPosition(rect.m_X, rect.m_Y);
+        zone->SetSize(rect.m_Width, rect.m_Height);
+        const bool exact = hits(across, at) && hits(across, at + size - 1) &&
+                           !hits(across, at + size) && (at == 0 || !hits(across, at - 1));
+        if (!exact && ++wrong <= 5) {
+          ADD_FAILURE() << (across ? "across" : "down") << " at " << at << " size " << size;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(SpritePanelTest, EachOperationRunsItsListInTheClassOrder) {

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/allocation_counters.h"
@@ -262,31 +263,39 @@ TEST(MemoryPages, GivingBackTakesNoMemory) {
 
 // A thread that took pages, once the cache is told, gives back as it ends every run with no page
 // out and, once few pages are out (no more than the cache keeps at least), every page it keeps: a
-// worker's state leaves nothing resident behind the worker; while many pages are out, the pages
-// beside them stay for the busy states, given back without a call for each few pages. Untold,
-// the cache keeps its bound.
+// worker's state leaves nothing resident behind the worker; while many pages are out, each span of
+// kLongSpan kept pages or more beside them goes back in a call, and the shorter spans among them
+// stay for the busy states, given back without a call for each few pages. Untold, the cache keeps
+// its bound.
 TEST(MemoryPages, AThreadsEndGivesBackWhatTheCacheKeeps) {
   constexpr std::size_t kKept = 64;
   struct Case {
     bool told;
-    std::size_t stayOut;  // pages taken before the thread's and kept out
-    std::size_t kept;     // after the thread's end
+    std::size_t stayOut;    // pages taken before the thread's and kept out
+    std::size_t holeEvery;  // of those, every this many'th given back before the thread (0: none)
+    std::size_t kept;       // after the thread's end
     std::size_t runs;
     std::size_t releases;  // calls for spans beside pages out
   };
   // The thread takes two runs' worth after those staying out and gives them back: one page out
   // fills the first run with 30 of the thread's, a second whole and one page of a third; 70 out
   // fill two runs and 8 pages of a third, which the thread's 23 fill, a fourth whole and 8 pages
-  // of a fifth.
-  for (const Case c : {Case{false, 1, 2 * kPagesPerRun, 3, 0}, Case{true, 1, 0, 1, 1},
-                       Case{true, 70, kPagesPerRun - 8, 3, 0}}) {
-    SCOPED_TRACE(std::string(c.told ? "told, " : "untold, ") + std::to_string(c.stayOut) + " out");
+  // of a fifth; 93 out with every fourth given back leave 23 holes of a page, 70 out, which the
+  // thread fills first, then a fourth run whole and 8 pages of a fifth.
+  static_assert(kPagesPerRun - 8 >= platform::PageCache::kLongSpan);
+  for (const Case c : {Case{false, 1, 0, 2 * kPagesPerRun, 3, 0}, Case{true, 1, 0, 0, 1, 1},
+                       Case{true, 70, 0, 0, 3, 1}, Case{true, 3 * kPagesPerRun, 4, 23, 3, 0}}) {
+    SCOPED_TRACE(std::string(c.told ? "told, " : "untold, ") + std::to_string(c.stayOut) +
+                 " out, holes every " + std::to_string(c.holeEvery));
     CountedSystem::Reset();
     {
       platform::PageCache cache(kPageBytes, kKept, CountedSystem::Calls());
       if (c.told) cache.GiveBackAsThreadsEnd();
       std::vector<void*> stay;
       for (std::size_t i = 0; i < c.stayOut; ++i) stay.push_back(cache.Take());
+      for (std::size_t i = 0; c.holeEvery != 0 && i < stay.size(); ++i) {
+        if (i % c.holeEvery == c.holeEvery - 1) cache.Give(std::exchange(stay[i], nullptr));
+      }
       std::thread([&cache] {
         std::vector<void*> pages;
         for (std::size_t i = 0; i < 2 * kPagesPerRun; ++i) pages.push_back(cache.Take());
@@ -295,7 +304,9 @@ TEST(MemoryPages, AThreadsEndGivesBackWhatTheCacheKeeps) {
       EXPECT_EQ(cache.PagesKept(), c.kept);
       EXPECT_EQ(CountedSystem::runsOut, c.runs) << "a run with nothing out left mapped";
       EXPECT_EQ(CountedSystem::releases, c.releases);
-      for (void* page : stay) cache.Give(page);
+      for (void* page : stay) {
+        if (page != nullptr) cache.Give(page);
+      }
     }
     EXPECT_EQ(CountedSystem::runsOut, 0u);
   }

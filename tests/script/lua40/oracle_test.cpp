@@ -84,7 +84,7 @@ std::string CaseName(const testing::TestParamInfo<OracleCase>& info) { return in
 TEST(Lua40OracleFiles, EveryAreaHoldsCases) {
   for (const char* area : {"patterns_string", "base_math_io", "debug_hooks", "tag_methods",
                            "parser_limits", "runtime_messages", "table_loops", "flag_frames",
-                           "library", "translator", "runtime_faults"}) {
+                           "library", "translator", "runtime_faults", "generated", "multi_line"}) {
     EXPECT_FALSE(LoadArea(area).empty()) << area;
   }
 }
@@ -109,6 +109,11 @@ INSTANTIATE_TEST_SUITE_P(Library, Lua40Oracle, testing::ValuesIn(LoadArea("libra
 INSTANTIATE_TEST_SUITE_P(Translator, Lua40Oracle, testing::ValuesIn(LoadArea("translator")),
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(RuntimeFaults, Lua40Oracle, testing::ValuesIn(LoadArea("runtime_faults")),
+                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Generated, Lua40Oracle, testing::ValuesIn(LoadArea("generated")),
+                         CaseName);
+// Operations written over several lines, on the line where 4.0 runs each.
+INSTANTIATE_TEST_SUITE_P(MultiLine, Lua40Oracle, testing::ValuesIn(LoadArea("multi_line")),
                          CaseName);
 
 }  // namespace

@@ -2883,18 +2883,28 @@ TEST(Lua40Translation, OrdersOfFieldsAndCallsAskTheRuntimeOnlyOnceTheFlagIsUp) {
       lua40::CountForms("v = t.x < 1 and t.y < 2 and t.z < 3 and t.w < 4 and t.v < 5");
   EXPECT_EQ(many.ordersHoisted, 4);
   EXPECT_EQ(many.ordersAsking, 1);
-  // In a function near 5.1's bound of locals, the orders after the first ask the runtime, where
-  // their hidden locals would take it past the bound: it loads as it did.
-  std::string crowded = "function f(a) local v1";
-  for (int i = 2; i < 195; ++i) crowded += ", v" + std::to_string(i);
-  crowded += " return a.x < 1 and a.y < 2 and a.z < 3 and a.w < 4 end";
-  const lua40::Translation translation = lua40::Translate(crowded);
-  ASSERT_TRUE(translation.ok);
-  lua_State* L = NewLuaState();
-  EXPECT_EQ(luaL_loadbuffer(L, translation.text.data(), translation.text.size(), "=t"), 0)
-      << lua_tostring(L, -1);
-  lua_close(L);
-  EXPECT_EQ(lua40::CountForms(crowded).ordersAsking, 3);
+  // In a function near 5.1's bound of locals, the orders after the first in a value ask the
+  // runtime, where their hidden locals would take it past the bound; a return of comparisons
+  // reads each one's operands in a block of its own, a few locals at a time: each loads.
+  std::string locals = "function f(a) local v1";
+  for (int i = 2; i < 195; ++i) locals += ", v" + std::to_string(i);
+  const struct {
+    const char* statement;
+    int asking;
+  } kCrowded[] = {
+      {" v1 = a.x < 1 and a.y < 2 and a.z < 3 and a.w < 4 end", 3},
+      {" return a.x < 1 and a.y < 2 and a.z < 3 and a.w < 4 end", 0},
+  };
+  for (const auto& c : kCrowded) {
+    const std::string crowded = locals + c.statement;
+    const lua40::Translation translation = lua40::Translate(crowded);
+    ASSERT_TRUE(translation.ok);
+    lua_State* L = NewLuaState();
+    EXPECT_EQ(luaL_loadbuffer(L, translation.text.data(), translation.text.size(), "=t"), 0)
+        << lua_tostring(L, -1);
+    lua_close(L);
+    EXPECT_EQ(lua40::CountForms(crowded).ordersAsking, c.asking) << c.statement;
+  }
 }
 
 // A "while" loop is written twice, a plain copy first, where the loader maps lines back and each
