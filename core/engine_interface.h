@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/display_facts.h"
 #include "core/frame_input.h"
@@ -37,9 +38,9 @@ class CStringManager;
 class CEngineInterface {
  public:
   // The services the engine object owns, each written once here. The display's facts are read
-  // only; the frame's input is written only by the calls it names.
+  // only, and so is the frame's input but through the calls below.
   const CDisplayFacts& Display() const { return *m_Parts.m_Display; }
-  CFrameInput& Input() const { return *m_Parts.m_Input; }
+  const CFrameInput& Input() const { return *m_Parts.m_Input; }
   CDirectDrawWindow& Window() const { return *m_Parts.m_Window; }
   C3DRenderer* Renderer() const { return m_Parts.m_Renderer->get(); }
   CFileManager& Files() const { return *m_Parts.m_Files; }
@@ -47,6 +48,25 @@ class CEngineInterface {
   CDataBase& DataBase() const { return *m_Parts.m_DataBase; }
   CFontManager& Fonts() const { return *m_Parts.m_Fonts; }
   CScriptManager& Scripts() const { return *m_Parts.m_Scripts; }
+
+  // The frame input's writes the layers below the engine make, each named for the one that makes
+  // it. One press acts on one item: the item that takes it clears it for the rest of the frame.
+  void ConsumeLeftPress() { m_Parts.m_Input->ConsumeLeftPress(); }
+  // The item under the mouse claims the hover; the current scene empties the claim before its
+  // items update, makes it the previous hover afterwards, and forgets a hover whose leave it told.
+  void SetHoverClaim(std::string claim) { m_Parts.m_Input->SetHoverClaim(std::move(claim)); }
+  void CarryHoverClaim() { m_Parts.m_Input->CarryHoverClaim(); }
+  void SetPreviousHover(std::string hover) { m_Parts.m_Input->SetPreviousHover(std::move(hover)); }
+  // A script asks the scene to tell the hovered item its leave; the scene clears it once told.
+  void SetFocusReset(bool requested) { m_Parts.m_Input->SetFocusReset(requested); }
+  // An active item under the mouse chose the cursor this frame.
+  void SetCursorOverActiveItem(bool over) { m_Parts.m_Input->SetCursorOverActiveItem(over); }
+  // A page or the menu screen shows the cursor of the override slot instead of the current one.
+  void SetCursorOverride(bool on) { m_Parts.m_Input->SetCursorOverride(on); }
+  void SetCursorOverrideSlot(std::int32_t slot) { m_Parts.m_Input->SetCursorOverrideSlot(slot); }
+  // The dialogue's write of the interaction switch: the hiding is the dialogue's own (its third
+  // mark cleared), as a dialogue starts and stops.
+  void ClearCursorHiddenOutsideDialogue() { m_Parts.m_Input->ClearCursorHiddenOutsideDialogue(); }
 
   // The registry of named objects, which owns them, and the items the scenes skip when they
   // load (changed since the current scene last made its items).

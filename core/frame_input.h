@@ -1,10 +1,11 @@
 #pragma once
-// The frame's mouse buttons, hover and cursor state as the layers below the engine see them: read
-// through getters, and written only by the few calls a lower layer makes, each named once here (an
-// item takes a press, the current scene's items claim the hover, a page overrides the cursor, the
-// interface's dialogue clears the third mark of the interaction switch). The engine's frame step
-// sets the buttons and its ShowCursor the interaction switch, through the protected members: the
-// engine object holds its input as a private member of a class that opens them to it alone.
+// The frame's mouse buttons, hover and cursor state: one record a frame, which every layer reads
+// through its getters. No caller writes it directly: the layers below the engine write it only
+// through the engine interface's named calls (an item takes a press, the current scene's items
+// claim the hover, the scene resets the focus, a page overrides the cursor, the interface's
+// dialogue clears the third mark of the interaction switch), and the engine's frame step sets the
+// buttons and its ShowCursor the interaction switch, through the protected members: the engine
+// object holds its input as a private member of a class that opens them to it alone.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -18,8 +19,6 @@ class CFrameInput {
   bool RightButton() const { return m_RightButton; }
   bool PreviousLeftButton() const { return m_PreviousLeftButton; }
   bool PreviousRightButton() const { return m_PreviousRightButton; }
-  // One press acts on one item: the item that takes it clears it for the rest of the frame.
-  void ConsumeLeftPress() { m_LeftButton = false; }
 
   // The hover claim of the frame and the previous frame's hover: "ZCN" or "SPW" and the name of
   // the item under the mouse. The current scene empties the claim before its items update and
@@ -27,27 +26,17 @@ class CFrameInput {
   std::string GetHoverClaim() const { return m_HoverClaim; }
   std::string GetPreviousHover() const { return m_PreviousHover; }
   bool HasHoverClaim() const { return !m_HoverClaim.empty(); }
-  void SetHoverClaim(std::string claim) { m_HoverClaim = std::move(claim); }
-  void SetPreviousHover(std::string hover) { m_PreviousHover = std::move(hover); }
-  void CarryHoverClaim() { m_PreviousHover = m_HoverClaim; }
   // The scene tells the hovered item its leave at its next update.
   bool FocusResetRequested() const { return m_ResetFocus; }
-  void SetFocusReset(bool requested) { m_ResetFocus = requested; }
 
   // An active item under the mouse chose the cursor this frame.
   bool CursorOverActiveItem() const { return m_CursorOverActiveItem; }
-  void SetCursorOverActiveItem(bool over) { m_CursorOverActiveItem = over; }
   // While set, the cursor of the override slot is shown instead of the current one.
   bool CursorOverride() const { return m_CursorOverride; }
   std::int32_t CursorOverrideSlot() const { return m_CursorOverrideSlot; }
-  void SetCursorOverride(bool on) { m_CursorOverride = on; }
-  void SetCursorOverrideSlot(std::int32_t slot) { m_CursorOverrideSlot = slot; }
 
   // Whether the mouse acts on the picture.
   const CInteractionState& CursorVisibility() const { return m_CursorVisibility; }
-  // The dialogue's write of the interaction switch: the hiding is the dialogue's own (its third
-  // mark cleared), as a dialogue starts and stops.
-  void ClearCursorHiddenOutsideDialogue() { m_CursorVisibility.SetThird(false); }
 
  protected:
   // The engine's writes: the frame step's buttons and ShowCursor's switch.
@@ -58,6 +47,18 @@ class CFrameInput {
   CInteractionState m_CursorVisibility;
 
  private:
+  // The writes the engine interface's named calls make, for the layers below the engine.
+  friend class CEngineInterface;
+  void ConsumeLeftPress() { m_LeftButton = false; }
+  void SetHoverClaim(std::string claim) { m_HoverClaim = std::move(claim); }
+  void SetPreviousHover(std::string hover) { m_PreviousHover = std::move(hover); }
+  void CarryHoverClaim() { m_PreviousHover = m_HoverClaim; }
+  void SetFocusReset(bool requested) { m_ResetFocus = requested; }
+  void SetCursorOverActiveItem(bool over) { m_CursorOverActiveItem = over; }
+  void SetCursorOverride(bool on) { m_CursorOverride = on; }
+  void SetCursorOverrideSlot(std::int32_t slot) { m_CursorOverrideSlot = slot; }
+  void ClearCursorHiddenOutsideDialogue() { m_CursorVisibility.SetThird(false); }
+
   bool m_LeftButton = false;
   bool m_RightButton = false;
   bool m_PreviousLeftButton = false;

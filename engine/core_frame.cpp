@@ -275,7 +275,7 @@ std::int32_t CCore::UpdateCursor() {
     m_FollowingObject->OnPaint();
   }
   m_LastDrawnCursor = slotCursor;
-  m_Input.SetCursorOverActiveItem(false);
+  SetCursorOverActiveItem(false);
   return 0;
 }
 

@@ -86,7 +86,7 @@ void CCore::OpenQueuedPuzzle(std::size_t index) {
   if (open) return;
   ReleaseCursor();
   m_MenuShown = false;
-  m_Input.SetCursorOverride(false);
+  SetCursorOverride(false);
   if (m_CurPage != nullptr) {
     m_PageStack.push_back({m_CurPage, m_CurInterface});
     m_CurPage = nullptr;

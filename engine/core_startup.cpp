@@ -466,7 +466,7 @@ void CCore::Destroy() {
   // Once no script can run: what the handlers above filled or showed again goes too.
   m_DataBase.Clear();
   m_MenuShown = false;
-  m_Input.SetCursorOverride(false);
+  SetCursorOverride(false);
   services.DeleteFonts(m_FontManager);
   m_FileManager.Reset();
   DestroyPrintManager();

@@ -180,7 +180,7 @@ void ReadMouse(CDirectInputDevice& mouse, std::uint32_t& deviceButtons) {
   }
   // Like the keys, the buttons change only when the device's do: a replayed press stays until
   // the game's next input step has seen it.
-  if (buttons != deviceButtons) MouseButtons = buttons;
+  if (buttons != deviceButtons) SetMouseButtons(buttons);
   deviceButtons = buttons;
 }
 

@@ -177,7 +177,11 @@ CKeyCallbackHolder KeyPressCallback;
 CKeyCallbackHolder KeyReleaseCallback;
 CMousePoint MousePosition;
 CMousePoint MouseDelta;
-std::uint32_t MouseButtons = 0;
+namespace {
+std::uint32_t g_MouseButtons = 0;
+}  // namespace
+const std::uint32_t& MouseButtons = g_MouseButtons;
+void SetMouseButtons(std::uint32_t buttons) { g_MouseButtons = buttons; }
 CMouseFactors MouseSensitivity;
 CMouseBounds MouseBounds;
 
@@ -247,7 +251,7 @@ void ResetInputState() {
   KeyReleaseCallback.Clear();
   MousePosition = {};
   MouseDelta = {};
-  MouseButtons = 0;
+  SetMouseButtons(0);
   MouseSensitivity = {};
   MouseBounds = {};
 }

@@ -176,8 +176,10 @@ extern CKeyCallbackHolder KeyReleaseCallback;
 extern CMousePoint MousePosition;
 // Raw movement of the last mouse read, before the sensitivity.
 extern CMousePoint MouseDelta;
-// Bits 0 to 3: buttons 1 to 4 (left, right, middle, first extra) down.
-extern std::uint32_t MouseButtons;
+// Bits 0 to 3: buttons 1 to 4 (left, right, middle, first extra) down. Read only: the input
+// task's step that reads the mouse, or replays its recorded events, sets them by SetMouseButtons.
+extern const std::uint32_t& MouseButtons;
+void SetMouseButtons(std::uint32_t buttons);
 extern CMouseFactors MouseSensitivity;
 // Set by the display window's Open: 0 to width - 1 and 0 to height - 1.
 extern CMouseBounds MouseBounds;

@@ -180,7 +180,8 @@ void CInputRecorder::Update(std::int32_t) {
           SetKey(event.m_Code, event.m_X);
           break;
         case InputEvent::kMouse:
-          MouseButtons = m_ReplayButtons = event.m_Code;
+          m_ReplayButtons = event.m_Code;
+          SetMouseButtons(m_ReplayButtons);
           m_ReplayX = MoveWithin(m_ReplayX, event.m_X, kReplayWidth);
           m_ReplayY = MoveWithin(m_ReplayY, event.m_Y, kReplayHeight);
           MousePosition = {m_ReplayX, m_ReplayY};
@@ -204,7 +205,7 @@ void CInputRecorder::Update(std::int32_t) {
         // The snapshot follows, so that the replayed change is not recorded again.
         if (SetKey(event.m_Code, event.m_X)) m_KeySnapshot[event.m_Code] = event.m_X != 0;
       } else if (event.m_Type == InputEvent::kMouse) {
-        MouseButtons = event.m_Code;
+        SetMouseButtons(event.m_Code);
         m_DelayedX = MoveWithin(m_DelayedX, event.m_X, kReplayWidth);
         m_DelayedY = MoveWithin(m_DelayedY, event.m_Y, kReplayHeight);
         MousePosition = {m_DelayedX, m_DelayedY};

@@ -585,7 +585,7 @@ bool SetUp() {
   SetEngineCoreServices(&g_Services);
   fuzz::OpenFakeScreen(core, kScreenWidth, kScreenHeight);
   CCoreTestPeer::InstallPath(core) = (folder.Root() / "install").string();
-  CCoreTestPeer::WindowHandle(core) = 7;  // a window of no system: the movies only need one named
+  CCoreTestPeer::SetWindowHandle(core, 7);  // a window of no system: the movies only need one named
   // The sound library on the offline system, as the start-up opens it on a card.
   if (Adpcm_Init(kAdpcmLibraryVersion) != kAdpcmOk) return false;
   platform::SetAudioSystem(&g_Audio);
@@ -655,8 +655,8 @@ bool SetUp() {
   for (std::int32_t slot = 0; slot < CCore::kCursorSlots; ++slot) core.Cursor(slot, "vyx\\S.vyx");
   CCoreTestPeer::SoundManager(core).reset(new CSoundManagerEx());
   core.RegisterSoundManager(CCoreTestPeer::SoundManager(core).get());
-  CCoreTestPeer::Created(core) = true;
-  CCoreTestPeer::ApplicationActive(core) = true;
+  CCoreTestPeer::SetCreated(core, true);
+  CCoreTestPeer::SetApplicationActive(core, true);
   return true;
 }
 
@@ -665,7 +665,7 @@ bool SetUp() {
 // `x` and `y` on the game's 800 x 600 screen.
 void RunFrame(std::int32_t x, std::int32_t y, std::uint32_t buttons, double seconds) {
   MousePosition = {x * kScreenWidth / 800, y * kScreenHeight / 600};
-  MouseButtons = buttons;
+  SetMouseButtons(buttons);
   g_Services.m_Now += seconds;
   PlayAudio(std::uint32_t(std::min(seconds, 1.0) * 22050));
   CCore::ProcessFrame();
@@ -744,24 +744,27 @@ void Reset(FuzzCore& core, lua_State* L, std::int32_t firstScript) {
   RemoveTagMethods(L);
   if (CCoreTestPeer::Video(core)) CCoreTestPeer::Video(core)->Stop();
   CCoreTestPeer::Video(core).reset();
-  CCoreTestPeer::VideoPlaying(core) = CCoreTestPeer::StopVideoRequested(core) = false;
-  CCoreTestPeer::RestoreLevelView(core) = CCoreTestPeer::MenuMusicPausedForVideo(core) = false;
+  CCoreTestPeer::SetStopVideoRequested(core, false);
+  CCoreTestPeer::SetVideoPlaying(core, false);
+  CCoreTestPeer::SetMenuMusicPausedForVideo(core, false);
+  CCoreTestPeer::SetRestoreLevelView(core, false);
   for (int i = 0; i < 8 && CCoreTestPeer::CurPage(core) != nullptr; ++i) core.StopPuzzleIm();
   CCoreTestPeer::PageStack(core).clear();
-  CCoreTestPeer::CurPage(core) = nullptr;
+  CCoreTestPeer::SetCurPage(core, nullptr);
   CCoreTestPeer::Commands(core).clear();
-  CCoreTestPeer::NextCommand(core) = 0;
+  CCoreTestPeer::SetNextCommand(core, 0);
   core.DeleteLeftoverPages();
   CCoreTestPeer::LevelToDestroy(core).clear();
   core.DestroyLevelIm();
-  CCoreTestPeer::PlaceChangePending(core) = CCoreTestPeer::CameraPending(core) = false;
-  CCoreTestPeer::ZoneTransition(core) = false;
+  CCoreTestPeer::SetCameraPending(core, false);
+  CCoreTestPeer::SetPlaceChangePending(core, false);
+  CCoreTestPeer::SetZoneTransition(core, false);
   CCoreTestPeer::Menu(core).reset();
   core.SetMenuShown(false);
   if (core.GetCurInterface() != CCoreTestPeer::RootInterface(core))
     core.SetCurInterface(core.GetRootInterface());
   Retire(CCoreTestPeer::RootInterface(core));
-  CCoreTestPeer::RootInterface(core) = nullptr;
+  CCoreTestPeer::SetRootInterface(core, nullptr);
   core.SetCurInterface(nullptr);
   core.SetGameInterface(nullptr);
   while (!CCoreTestPeer::RegisteredItems(core).empty()) {
@@ -778,15 +781,13 @@ void Reset(FuzzCore& core, lua_State* L, std::int32_t firstScript) {
   std::error_code ignored;
   std::filesystem::remove_all(root / "Users", ignored);
   std::filesystem::remove_all(root / "install", ignored);
-  CCoreTestPeer::PageOpen(core) = false;
+  CCoreTestPeer::SetPageOpen(core, false);
   core.ResumePuzzle();
-  CCoreTestPeer::Input(core).SetLeftButton(false);
-  CCoreTestPeer::Input(core).SetRightButton(false);
-  CCoreTestPeer::Input(core).SetPreviousLeftButton(false);
-  CCoreTestPeer::Input(core).SetPreviousRightButton(false);
-  CCoreTestPeer::CursorVisibility(core).Set(true);
-  core.Input().SetCursorOverride(false);
-  MouseButtons = 0;
+  CCoreTestPeer::SetLeftButtonStates(core, false, false);
+  CCoreTestPeer::SetRightButtonStates(core, false, false);
+  core.ShowCursor(true);
+  core.SetCursorOverride(false);
+  SetMouseButtons(0);
   FreeRetired();
   // The scripts' globals go, and with them what the input's scripts made: an input that leaves
   // no more blocks than it found is not run again for a leak.
@@ -817,7 +818,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CCoreTestPeer::SaveManager(core) = std::make_unique<CScriptSaveManager>();
   CCoreTestPeer::SaveManager(core)->Create(4, 0.1f);
   auto* face = new InterfaceQZ();
-  CCoreTestPeer::RootInterface(core) = face;
+  CCoreTestPeer::SetRootInterface(core, face);
   core.SetCurInterface(face);
   core.SetGameInterface(face);
   if (face->Create("Scp\\Interface.scp")) {

@@ -273,11 +273,9 @@ void Frames(lua_State* L) {
     }
     MousePosition = {std::int32_t(p.Byte()) * 3 - 60, std::int32_t(p.Byte()) * 2 - 20};
     const std::uint8_t buttons = p.Byte();
-    CCoreTestPeer::Input(core).SetPreviousLeftButton(core.Input().LeftButton());
-    CCoreTestPeer::Input(core).SetPreviousRightButton(core.Input().RightButton());
-    CCoreTestPeer::Input(core).SetLeftButton((buttons & 1) != 0);
-    CCoreTestPeer::Input(core).SetRightButton((buttons & 2) != 0);
-    MouseButtons = buttons & 3;
+    CCoreTestPeer::SetLeftButtonStates(core, (buttons & 1) != 0, core.Input().LeftButton());
+    CCoreTestPeer::SetRightButtonStates(core, (buttons & 2) != 0, core.Input().RightButton());
+    SetMouseButtons(buttons & 3);
     now += 40 + (buttons >> 2) * 8;
     if (CCoreTestPeer::Menu(core)) CCoreTestPeer::Menu(core)->Update(now);
     // Looked up by name each time: any update may delete any item.
@@ -308,7 +306,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CCoreTestPeer::Menu(core).reset(new CMenu());
   auto interface = std::make_unique<CInterface>(640, 480);
   const bool made = interface->Create("Scp\\Fuzz.scp");
-  CCoreTestPeer::RootInterface(core) = interface.get();
+  CCoreTestPeer::SetRootInterface(core, interface.get());
   core.SetCurInterface(interface.get());
   const std::int32_t handle = CScriptManager::NewHandle();
   core.Scripts().CreateScript(nullptr, handle, "Scp\\Fuzz.scp");
@@ -331,17 +329,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   core.Scripts().DestroyScript(handle);
   core.SetCurInterface(nullptr);
-  CCoreTestPeer::RootInterface(core) = nullptr;
+  CCoreTestPeer::SetRootInterface(core, nullptr);
   interface.reset();
   CCoreTestPeer::Menu(core).reset();
   for (const CWeak<CItem>& sprite : g_Sprites) Retire(sprite.Get());
   g_Sprites.clear();
   FreeRetired();
-  CCoreTestPeer::Input(core).SetLeftButton(false);
-  CCoreTestPeer::Input(core).SetRightButton(false);
-  CCoreTestPeer::Input(core).SetPreviousLeftButton(false);
-  CCoreTestPeer::Input(core).SetPreviousRightButton(false);
-  CCoreTestPeer::CursorVisibility(core).Set(true);
-  MouseButtons = 0;
+  CCoreTestPeer::SetLeftButtonStates(core, false, false);
+  CCoreTestPeer::SetRightButtonStates(core, false, false);
+  core.ShowCursor(true);
+  SetMouseButtons(0);
   return 0;
 }

@@ -94,7 +94,7 @@ std::int32_t ScriptDisplayMenu(std::int32_t flag) {
   // Exactly 1 shows it: 2 hides the menu screen. The menu's cursor is the override slot's.
   CCore& core = Core();
   core.SetMenuShown(flag == 1);
-  core.Input().SetCursorOverride(flag == 1);
+  core.SetCursorOverride(flag == 1);
   return 0;
 }
 

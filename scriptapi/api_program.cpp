@@ -184,11 +184,11 @@ void ScriptSkipFlips(std::int32_t count) {
 }
 
 void ScriptClearInputEvent() {
-  if (CCore* core = CCore::Installed()) core->Input().ConsumeLeftPress();
+  if (CCore* core = CCore::Installed()) core->ConsumeLeftPress();
 }
 
 void ScriptResetFocus() {
-  if (CCore* core = CCore::Installed()) core->Input().SetFocusReset(true);
+  if (CCore* core = CCore::Installed()) core->SetFocusReset(true);
 }
 
 // A nil file reaches the recorder too: it ends a recording and starts no replay, silently.

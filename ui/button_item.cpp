@@ -247,7 +247,7 @@ void CButtonItem::Update(std::int32_t) {
     bool click = false;
     if (engine->Input().LeftButton() && !engine->Input().PreviousLeftButton()) {
       m_ShowHoverText = false;
-      engine->Input().ConsumeLeftPress();  // nothing updated after the button sees the press
+      engine->ConsumeLeftPress();  // nothing updated after the button sees the press
       click = true;
     } else {
       m_ShowHoverText = true;

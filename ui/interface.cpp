@@ -347,7 +347,7 @@ bool CInterface::PlayDialog(const char*, std::int32_t, std::int32_t line, std::u
   CEngineInterface& engine = Engine();
   m_DialogPlaying = true;
   engine.ShowCursor(false);
-  engine.Input().ClearCursorHiddenOutsideDialogue();
+  engine.ClearCursorHiddenOutsideDialogue();
   // A refused line gives the player the cursor back: no sound will end the dialogue.
   const auto refuse = [this] {
     StopDialog();
@@ -392,7 +392,7 @@ void CInterface::StopDialog() {
   CoreServices().SetZonesEnabled(true);
   CEngineInterface& engine = Engine();
   engine.ShowCursor(true);
-  engine.Input().ClearCursorHiddenOutsideDialogue();
+  engine.ClearCursorHiddenOutsideDialogue();
 }
 
 // ---------------------------------------------------------------------------------------------

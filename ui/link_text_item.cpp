@@ -313,7 +313,7 @@ void CLinkTextItem::Update(std::int32_t) {
         for (Entry& other : m_Entries) other.m_State = other.m_BaseState;
       }
       entry.m_State = kSelected;
-      engine->Input().ConsumeLeftPress();  // nothing updated after the link sees the press
+      engine->ConsumeLeftPress();  // nothing updated after the link sees the press
     } else if (!kept) {
       entry.m_State = kHover;
     }

@@ -126,7 +126,7 @@ bool CPage::Open() {
   // ends open, with the items made since, over a background made again.
   if (!m_Background && !MakeBackground()) return false;
   m_Open = true;
-  InstalledEngine()->Input().SetCursorOverrideSlot(kCursorOverrideSlot);
+  InstalledEngine()->SetCursorOverrideSlot(kCursorOverrideSlot);
   return true;
 }
 

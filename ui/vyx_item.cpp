@@ -166,7 +166,7 @@ void CVyxItem::Update(std::int32_t milliseconds) {
     const bool click = engine->Input().LeftButton() && !engine->Input().PreviousLeftButton();
     engine->Scripts().SpriteNotifyScript(m_ScriptId, name.c_str(), true, click);
     // Nothing under the item sees the button.
-    engine->Input().ConsumeLeftPress();
+    engine->ConsumeLeftPress();
   } else if (m_Hovered) {
     m_Hovered = false;
     engine->Scripts().SpriteNotifyScript(m_ScriptId, name.c_str(), false, false);

@@ -218,7 +218,7 @@ bool CScene::Deactivate() {
   // The zone or sprite under the mouse is this scene's: it hears its leave from here, and the
   // next scene starts with nothing hovered instead of telling its own script of this one's.
   SendFocusReset();
-  Engine().Input().SetPreviousHover({});
+  Engine().SetPreviousHover({});
   for (CSpwItem* sprite : m_Sprites) sprite->SaveAnimState(m_Decor);
   m_SoundSet.Destroy(m_SoundManager);
   Engine().Scripts().UnInitializeScript(m_ScriptId);
@@ -257,7 +257,7 @@ void CScene::SendFocusReset() {
   CItem* item = FindItem(name.c_str());
   if (item == nullptr) return;
   // Forgotten before the handler runs: a handler that leaves the scene hears it once.
-  engine.Input().SetPreviousHover({});
+  engine.SetPreviousHover({});
   if (item->GetScriptId() != -1) {
     if (sprite) {
       engine.Scripts().SpriteNotifyScript(item->GetScriptId(), name.c_str(), false, false);
@@ -285,10 +285,10 @@ void CScene::Update(std::int32_t time) {
   }
   if (engine.Input().FocusResetRequested()) {
     const bool on = goesOn([this] { SendFocusReset(); });
-    engine.Input().SetFocusReset(false);
+    engine.SetFocusReset(false);
     if (!on) return;
   }
-  engine.Input().SetHoverClaim({});
+  engine.SetHoverClaim({});
   // The lists themselves, as the records above: a handler that changes them moves the count, and
   // the walk ends before it reads them again.
   for (CSpwItem* sprite : m_Sprites) {
@@ -312,7 +312,7 @@ void CScene::Update(std::int32_t time) {
     };
     if (!LivesOn(*this, update)) return;
   }
-  engine.Input().CarryHoverClaim();
+  engine.CarryHoverClaim();
   m_SoundSet.Update(m_SoundManager, time);
   m_LastUpdate = time;
 }

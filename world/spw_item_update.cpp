@@ -240,14 +240,14 @@ void CSpwItem::HandleMouse() {
       else
         NotifyScript("SetCursor", 0, std::uint32_t(cursor));
     }
-    engine->Input().SetCursorOverActiveItem(true);
+    engine->SetCursorOverActiveItem(true);
   }
   if (engine->Input().HasHoverClaim()) return;
-  engine->Input().SetHoverClaim(hoverName);
+  engine->SetHoverClaim(hoverName);
   if (press && !engine->Input().PreviousLeftButton() && m_Behaviour != 0) {
     const bool kept = !scripted || NotifySprite(name.c_str(), true, true);
     // One press acts on one item, also when the handler deleted this one.
-    engine->Input().ConsumeLeftPress();
+    engine->ConsumeLeftPress();
     if (!kept) return;
   }
   if (!scripted) return;

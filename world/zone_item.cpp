@@ -111,16 +111,16 @@ void CZoneItem::Update(std::int32_t milliseconds) {
     } else {
       engine.SelectCursor(kCursor);
     }
-    engine.Input().SetCursorOverActiveItem(true);
+    engine.SetCursorOverActiveItem(true);
   }
   // An item updated earlier in the frame has the mouse.
   if (!engine.Input().GetHoverClaim().empty()) return;
-  engine.Input().SetHoverClaim(hover);
+  engine.SetHoverClaim(hover);
   if (engine.Input().LeftButton() && !engine.Input().PreviousLeftButton()) {
     bool accepted = true;
     if (!LivesOn(*this, [&] { accepted = !scripted || Notify(m_Name.c_str(), true, true); })) {
       // The handler ended this zone, and with it the destination it would have gone to.
-      engine.Input().ConsumeLeftPress();
+      engine.ConsumeLeftPress();
       return;
     }
     if (accepted) {
@@ -132,7 +132,7 @@ void CZoneItem::Update(std::int32_t milliseconds) {
       }
     }
     // One press acts on one item, whatever the script said.
-    engine.Input().ConsumeLeftPress();
+    engine.ConsumeLeftPress();
     return;
   }
   if (!scripted || previous == hover) return;

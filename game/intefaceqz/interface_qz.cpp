@@ -230,7 +230,7 @@ void InterfaceQZ::Update(std::int32_t milliseconds) {
   if (pressed && heard &&
       (capturedBefore || MouseCaptured() || lineStarted || OverOwnWidget() ||
        m_DragWidget != dragBefore || Remakes().ChangedSince(remakes))) {
-    core->Input().ConsumeLeftPress();
+    core->ConsumeLeftPress();
   }
 
   // Only remembered while a line plays, so a press held from before acts once a line starts.

@@ -53,6 +53,6 @@ CModule* MakeMenuPage(std::string_view className) {
 
 void SetMenuCursorOverride(bool on) {
   CCore& core = *CCore::GetInstance();
-  core.Input().SetCursorOverride(on);
-  core.Input().SetCursorOverrideSlot(on ? kMenuCursor : kNormalCursor);
+  core.SetCursorOverride(on);
+  core.SetCursorOverrideSlot(on ? kMenuCursor : kNormalCursor);
 }

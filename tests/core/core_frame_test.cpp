@@ -65,16 +65,16 @@ TEST_F(FrameTest, NothingRunsUntilCreatedDrawableAndActive) {
     std::function<void()> arrange;
   } const cases[] = {
       {"display lost", [this] { m_Services.m_CanDraw = false; }},
-      {"in the background", [&core] { CCoreTestPeer::ApplicationActive(core) = false; }},
-      {"not created", [&core] { CCoreTestPeer::Created(core) = false; }},
+      {"in the background", [&core] { CCoreTestPeer::SetApplicationActive(core, false); }},
+      {"not created", [&core] { CCoreTestPeer::SetCreated(core, false); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     c.arrange();
     EXPECT_TRUE(Frame().empty());
     m_Services.m_CanDraw = true;
-    CCoreTestPeer::ApplicationActive(core) = true;
-    CCoreTestPeer::Created(core) = true;
+    CCoreTestPeer::SetApplicationActive(core, true);
+    CCoreTestPeer::SetCreated(core, true);
   }
   EXPECT_EQ(CCoreTestPeer::Commands(core).size(), 1u);  // still waiting
   Frame();
@@ -151,13 +151,13 @@ TEST_F(FrameTest, TheNextCommandIndexBelongsToEachCore) {
 
 TEST_F(FrameTest, WhilePausedCommandsWaitAndNoViewIsUpdated) {
   TestCore& core = CreatedCore();
-  CCoreTestPeer::Paused(core) = true;
+  CCoreTestPeer::SetPaused(core, true);
   core.LoadLevel("hall.lvl");
   EXPECT_EQ(Frame(), (Entries{"Root.Update", "MsgBox.Update", "MsgBox.Draw", "UpdateCursor",
                               "Root.ShowHint", "TransitionStep", "Root.PresentFrame complete",
                               "CoreSound.Update", "Flip", "EndFrame"}));
   EXPECT_EQ(CCoreTestPeer::Commands(core).size(), 1u);
-  CCoreTestPeer::Paused(core) = false;
+  CCoreTestPeer::SetPaused(core, false);
   Frame();
   EXPECT_EQ(Commands(), (Entries{"Command 4 hall.lvl"}));
 }
@@ -174,8 +174,8 @@ TEST_F(FrameTest, TheViewIsThePageTheMenuOrTheLevel) {
                      {true, true, true, "MenuStep"},   {false, false, true, "MenuStep"},
                      {true, true, false, "SceneStep"}, {false, false, false, "SceneStep"}};
   for (const Case& c : cases) {
-    CCoreTestPeer::CurPage(core) = &page;
-    CCoreTestPeer::PageOpen(core) = c.pageOpen;
+    CCoreTestPeer::SetCurPage(core, &page);
+    CCoreTestPeer::SetPageOpen(core, c.pageOpen);
     if (c.pagePaused) {
       core.PausePuzzle();
     } else {
@@ -187,7 +187,7 @@ TEST_F(FrameTest, TheViewIsThePageTheMenuOrTheLevel) {
     // The interface is not updated under the menu screen.
     EXPECT_EQ(m_Log.Has("Root.Update"), !c.menuShown);
   }
-  CCoreTestPeer::CurPage(core) = nullptr;
+  CCoreTestPeer::SetCurPage(core, nullptr);
 }
 
 TEST_F(FrameTest, TheFlipCountdownSkipsThatManyFlips) {
@@ -235,8 +235,8 @@ TEST_F(FrameTest, TheGameClockStandsStillInTheBackground) {
 
 TEST_F(FrameTest, FrameTimesWrapLikeAMillisecondCounter) {
   TestCore& core = CreatedCore();
-  CCoreTestPeer::ActivationTime(core) = 0.0;
-  CCoreTestPeer::ElapsedBeforeActivation(core) = 0.0;
+  CCoreTestPeer::SetActivationTime(core, 0.0);
+  CCoreTestPeer::SetElapsedBeforeActivation(core, 0.0);
   m_Services.m_Now = 4294968.75;  // 2^32 ms and 1454 ms
   EXPECT_EQ(core.UpdateFrameTime(), 1454);
   m_Services.m_Now = 2147484.0;  // past 2^31 ms
@@ -246,10 +246,10 @@ TEST_F(FrameTest, FrameTimesWrapLikeAMillisecondCounter) {
 TEST_F(FrameTest, TheWindowProcedureTakesItsMessagesAndPassesTheRest) {
   TestCore& core = CreatedCore({{"bFullScreen", "1"}});
   std::vector<std::uint32_t> passed;
-  CCoreTestPeer::PreviousWindowProc(core) = [&passed](const platform::Message& message) {
+  CCoreTestPeer::SetPreviousWindowProc(core, [&passed](const platform::Message& message) {
     passed.push_back(message.message);
     return platform::LResult{7};
-  };
+  });
   platform::Message message;
   message.message = platform::WM_SETCURSOR;
   EXPECT_EQ(CCore::WindowProc(message), 0);  // no system cursor over a full-screen game
@@ -274,10 +274,10 @@ TEST_F(FrameTest, TheWindowProcedureTakesItsMessagesAndPassesTheRest) {
 TEST_F(FrameTest, TheWindowProcedureHandsCopiedDataToTheDebuggerLink) {
   TestCore& core = CreatedCore();
   std::vector<std::uint32_t> passed;
-  CCoreTestPeer::PreviousWindowProc(core) = [&passed](const platform::Message& message) {
+  CCoreTestPeer::SetPreviousWindowProc(core, [&passed](const platform::Message& message) {
     passed.push_back(message.message);
     return platform::LResult{7};
-  };
+  });
   platform::CMemorySocketSystem sockets;
   platform::SetLocalSocketSystem(&sockets);
   {
@@ -366,10 +366,10 @@ TEST_F(FrameTest, ActionNotificationsReachTheCoreUnlessATransitionRuns) {
   ASSERT_TRUE(core.Cursor(3, "vyx\\hand.vyx"));
   core.Scripts().PostActionNotify(-1, "zone", "SetCursor", 0, 3);
   RecordingTransition transition(m_Log);
-  CCoreTestPeer::Transition(core) = &transition;
+  CCoreTestPeer::SetTransition(core, &transition);
   Frame();
   EXPECT_EQ(CCoreTestPeer::CurrentCursor(core), 8);  // held back while the transition runs
-  CCoreTestPeer::Transition(core) = nullptr;
+  CCoreTestPeer::SetTransition(core, nullptr);
   Frame();
   EXPECT_EQ(CCoreTestPeer::CurrentCursor(core), 3);
 }
@@ -377,7 +377,7 @@ TEST_F(FrameTest, ActionNotificationsReachTheCoreUnlessATransitionRuns) {
 TEST_F(FrameTest, ATransitionIsSteppedWithTheRunningTimeDrawnAndWhenDoneFinishedAndHandedBack) {
   TestCore& core = CreatedCore();
   RecordingTransition transition(m_Log);
-  CCoreTestPeer::Transition(core) = &transition;
+  CCoreTestPeer::SetTransition(core, &transition);
   const auto transitionSteps = [this] {
     Entries steps;
     for (const std::string& entry : m_Log.Entries()) {
@@ -402,12 +402,12 @@ TEST_F(FrameTest, ATransitionIsSteppedWithTheRunningTimeDrawnAndWhenDoneFinished
 TEST_F(FrameTest, SetStateTransitionSwitchesTheRunningTransition) {
   TestCore& core = CreatedCore();
   RecordingTransition transition(m_Log);
-  CCoreTestPeer::Transition(core) = &transition;
+  CCoreTestPeer::SetTransition(core, &transition);
   EXPECT_TRUE(core.SetStateTransition(false));
   EXPECT_TRUE(core.SetStateTransition(true));
   EXPECT_EQ(m_Log.Starting("Transition."), (Entries{"Transition.Off", "Transition.On"}));
   EXPECT_TRUE(core.IsTransitionRunning());
-  CCoreTestPeer::Transition(core) = nullptr;
+  CCoreTestPeer::SetTransition(core, nullptr);
 }
 
 class FinishingMenu : public CMenu {
@@ -469,8 +469,8 @@ TEST_F(FrameTest, TheCursorIsKeptOnScreenAndDrawnOnlyWhenShown) {
   EXPECT_NEAR(cursor.m_Y, 3.0 / 600, 1e-6);
 
   Recording<PlainItem> following(m_Log, "Following");
-  CCoreTestPeer::FollowingObject(core) = &following;
-  CCoreTestPeer::FollowingOffsetX(core) = 0.25f;
+  CCoreTestPeer::SetFollowingObject(core, &following);
+  CCoreTestPeer::SetFollowingOffsetX(core, 0.25f);
   core.ShowCursor(false);
   Frame();
   EXPECT_FALSE(m_Log.Has("vyx\\arrow.vyx.Draw"));
@@ -480,7 +480,7 @@ TEST_F(FrameTest, TheCursorIsKeptOnScreenAndDrawnOnlyWhenShown) {
   EXPECT_EQ(m_Log.Only({"vyx\\arrow.vyx.Draw", "Following.Draw"}),
             (Entries{"vyx\\arrow.vyx.Draw", "Following.Draw"}));
   EXPECT_NEAR(following.m_X, 6.0 / 800 + 0.25, 1e-6);
-  CCoreTestPeer::FollowingObject(core) = nullptr;
+  CCoreTestPeer::SetFollowingObject(core, nullptr);
 }
 
 TEST_F(FrameTest, ANewCursorRestartsItsAnimationAndTheOverrideKeepsItsFirstFrame) {
@@ -502,7 +502,7 @@ TEST_F(FrameTest, ANewCursorRestartsItsAnimationAndTheOverrideKeepsItsFirstFrame
   Frame();  // the same cursor as before: its animation runs on
   EXPECT_FALSE(m_Log.Has("vyx\\hand.vyx.AnimOff"));
 
-  core.Input().SetCursorOverride(true);
+  core.SetCursorOverride(true);
   wait.m_FrameCount = 5;
   wait.m_CurrentFrame = 3;
   Frame();

@@ -93,7 +93,7 @@ TEST_F(CoreInstanceTest, ConstructingACoreForgetsTheInstanceWithoutDeletingIt) {
   delete first;
   EXPECT_EQ(CCore::GetInstance(), second);
 
-  CCoreTestPeer::SavedGameTime() = 12.5;
+  CCoreTestPeer::SetSavedGameTime(12.5);
   CCore::SFINIT0_StaticMembersInit();
   EXPECT_EQ(CCoreTestPeer::SavedGameTime(), 0.0);
   EXPECT_EQ(InstalledEngine(), nullptr);

@@ -168,8 +168,8 @@ TEST_F(LevelsTest, TheNameToDestroyIsKeptForTheLevelsUnloadedUnderAPausedPage) {
   ASSERT_EQ(CCoreTestPeer::Levels(core).size(), 2u);
   ASSERT_EQ(CCoreTestPeer::LevelToDestroy(core), "A");
 
-  CCoreTestPeer::PageOpen(core) =
-      true;  // a page is open but paused: the level view is the one chosen
+  CCoreTestPeer::SetPageOpen(core,
+                             true);  // a page is open but paused: the level view is the one chosen
   core.PausePuzzle();
   Frame();
   const Entries wanted = {"B.SaveWarpState", "SaveStore.UpdateGame", "A.Deactivate", "A.Delete",
@@ -177,7 +177,7 @@ TEST_F(LevelsTest, TheNameToDestroyIsKeptForTheLevelsUnloadedUnderAPausedPage) {
   EXPECT_EQ(Seen(wanted), wanted);
   EXPECT_EQ(CCoreTestPeer::Levels(core).count("B"), 1u);  // not every level
   EXPECT_TRUE(CCoreTestPeer::RestoreLevelView(core));
-  CCoreTestPeer::PageOpen(core) = false;
+  CCoreTestPeer::SetPageOpen(core, false);
   core.ResumePuzzle();
 }
 
@@ -261,7 +261,7 @@ TEST_F(LevelsTest, RestoreCamTakesTheViewSavedInTheScriptGlobals) {
       {"CurViewTranslation2", 6.0f}, {"CurViewFOV", 0.75f}};
   for (const auto& [name, value] : saved) ASSERT_TRUE(SetScriptGlobalNumber(name, value));
 
-  CCoreTestPeer::RestoreCamera(core) = true;  // the game's "RestoreCam"
+  CCoreTestPeer::SetRestoreCamera(core, true);  // the game's "RestoreCam"
   core.SetStateLevelIm("entry", "Warp_2", "south");
   Frame();
   EXPECT_EQ(m_Log.Only({"hall.SetCurCamera", "Transition 1", "Transition 5"}),
@@ -275,7 +275,7 @@ TEST_F(LevelsTest, RestoreCamTakesTheViewSavedInTheScriptGlobals) {
 
   // A fixed scene keeps its camera: the pending values are applied as they were.
   hall.Scene("entry", "Warp_1").m_Kind = 1;
-  CCoreTestPeer::RestoreCamera(core) = true;
+  CCoreTestPeer::SetRestoreCamera(core, true);
   core.SetStateLevelIm("entry", "Warp_1", "");
   ASSERT_TRUE(SetScriptGlobalNumber("CurViewFOV", 0.5f));
   Frame();
@@ -289,7 +289,7 @@ TEST_F(LevelsTest, TheLevelViewIsRestoredFromTheScriptGlobals) {
   ASSERT_TRUE(SetScriptGlobalString("CurLevel", "hall"));
   ASSERT_TRUE(SetScriptGlobalString("CurDecor", "garden"));
   ASSERT_TRUE(SetScriptGlobalString("CurScene", "Warp_1"));
-  CCoreTestPeer::RestoreLevelView(core) = true;
+  CCoreTestPeer::SetRestoreLevelView(core, true);
   EXPECT_TRUE(Has(Frame(), "MainLoop ends"));
   EXPECT_FALSE(CCoreTestPeer::RestoreLevelView(core));
   ASSERT_EQ(CCoreTestPeer::Commands(core).size(), 2u);

@@ -39,7 +39,7 @@ TEST_F(PagesTest, PagesStackWithTheirInterfacesAndCloseInReverse) {
 
   FakeInterface aInterface(m_Log, "AInterface");
   core.SetCurInterface(&aInterface);  // what page A shows its widgets with
-  CCoreTestPeer::Input(core).SetLeftButton(true);
+  CCoreTestPeer::SetLeftButtonStates(core, true, core.Input().PreviousLeftButton());
   FakePage* b = Queue("B");
   Frame();
   ASSERT_EQ(CCoreTestPeer::PageStack(core).size(), 1u);
@@ -84,7 +84,7 @@ TEST_F(PagesTest, APageThatFailsToInitialiseIsClosedInTheSamePassUndrawn) {
 
 TEST_F(PagesTest, StopPuzzleWithoutAPageOnlyClearsTheFlags) {
   PlacesCore& core = Core();
-  CCoreTestPeer::PageOpen(core) = true;
+  CCoreTestPeer::SetPageOpen(core, true);
   core.PausePuzzle();
   core.StopPuzzle();
   ASSERT_EQ(CCoreTestPeer::Commands(core).size(), 1u);
@@ -179,13 +179,13 @@ TEST_F(PagesTest, APageStepGivesWayToAChangeOfPlace) {
   Frame();
   const Entries wanted = {"Diary.Draw", "BeforeInterfaceDraw", "Root.Draw", "AfterInterfaceDraw"};
   EXPECT_EQ(Seen(wanted), wanted);
-  CCoreTestPeer::PlaceChangePending(core) =
-      true;  // made pending during the frame, after the place step
+  CCoreTestPeer::SetPlaceChangePending(
+      core, true);  // made pending during the frame, after the place step
   m_Log.Clear();
   EXPECT_EQ(core.PageStep(), 1);
   EXPECT_EQ(m_Log.Entries(),
             (Entries{"Diary.Update", "Diary.Draw", "Transition 10", "PageStep ends"}));
-  CCoreTestPeer::PlaceChangePending(core) = false;
+  CCoreTestPeer::SetPlaceChangePending(core, false);
 }
 
 TEST_F(PagesTest, TheMenuIsBuiltFromItsScript) {
@@ -268,7 +268,7 @@ TEST_F(PagesTest, AMovieThatCannotBeMadeLetsThePassGoOn) {
     m_Places.m_Movie.m_Create = c.create;
     core.PlayVideo("vid\\a.hnm", -1, -1, -1, -1, "");
     core.StopPuzzle();
-    CCoreTestPeer::PageOpen(core) = true;
+    CCoreTestPeer::SetPageOpen(core, true);
     Frame();
     EXPECT_TRUE(Logged(c.line));
     EXPECT_FALSE(CCoreTestPeer::VideoPlaying(core));
@@ -357,7 +357,7 @@ TEST_F(PagesTest, AMovieOverAPageOrTheMenuTalksToTheInterfaceScript) {
   EXPECT_FALSE(m_Log.Has("Credits.Draw"));
 
   // The movie item reports it plays only once started.
-  CCoreTestPeer::VideoPlaying(core) = false;
+  CCoreTestPeer::SetVideoPlaying(core, false);
   Frame();
   EXPECT_TRUE(m_Log.Has("Movie.Draw"));
 }

@@ -86,7 +86,7 @@ TEST_F(RegistryTest, SelectingCursorsAndTheSlot15Lock) {
 
   // The override slot wins while its flag is set.
   ASSERT_TRUE(core.Cursor(14, "vyx\\wait.vyx"));
-  core.Input().SetCursorOverride(true);
+  core.SetCursorOverride(true);
   EXPECT_EQ(core.GetCurCursor(), CCoreTestPeer::CursorTable(core)[14].m_Cursor);
 }
 
@@ -101,16 +101,17 @@ TEST_F(RegistryTest, InteractionSwitchFollowsShowCursor) {
   };
   for (const Step& step :
        {Step{false, false, true}, Step{false, false, true}, Step{true, true, false}}) {
-    CCoreTestPeer::CursorVisibility(core).ClearChanged();
+    CCoreTestPeer::ClearCursorVisibilityChanged(core);
     core.ShowCursor(step.show);
     EXPECT_EQ(state.m_Shown, step.shown);
     EXPECT_EQ(state.m_HiddenOutsideDialogue, step.hidden);
     EXPECT_TRUE(state.m_Changed);
   }
-  // The dialogue playback's third mark leaves the switch alone.
-  CCoreTestPeer::CursorVisibility(core).SetThird(true);
-  EXPECT_TRUE(state.m_HiddenOutsideDialogue);
-  EXPECT_TRUE(state.m_Shown);
+  // The dialogue's clearing of the third mark leaves the switch alone.
+  core.ShowCursor(false);
+  core.ClearCursorHiddenOutsideDialogue();
+  EXPECT_FALSE(state.m_HiddenOutsideDialogue);
+  EXPECT_FALSE(state.m_Shown);
 }
 
 TEST_F(RegistryTest, ShowingTheCursorReachesTheInterfaces) {
@@ -133,7 +134,7 @@ TEST_F(RegistryTest, ShowingTheCursorReachesTheInterfaces) {
   // Centring needs the option.
   core.CenterView(true);
   EXPECT_TRUE(CCoreTestPeer::MouseCentring(core));
-  CCoreTestPeer::CenterMouseOption(core) = false;
+  CCoreTestPeer::SetCenterMouseOption(core, false);
   core.CenterView(true);
   EXPECT_FALSE(CCoreTestPeer::MouseCentring(core));
 }
@@ -213,7 +214,7 @@ TEST_F(RegistryTest, ADeletedRegisteredObjectLeavesNoCursorOrFollowerBehind) {
     ASSERT_TRUE(core.SelectCursor(1));
     CCursorItem* const arrow = CCoreTestPeer::CursorTable(core)[1].m_Cursor;
     CCursorItem* const hand = CCoreTestPeer::CursorTable(core)[3].m_Cursor;
-    CCoreTestPeer::FollowingObject(core) = hand;
+    CCoreTestPeer::SetFollowingObject(core, hand);
     core.UpdateCursor();
 
     ASSERT_TRUE(test.destroy(core, arrow));
@@ -308,7 +309,7 @@ TEST_F(RegistryTest, IgnoredItemsMarkAChangeOnlyWhenTheSceneIsConcerned) {
   m_Scene.m_Items["lamp"] = &lamp;
   core.AddIgnoredItem("lamp");
   EXPECT_TRUE(CCoreTestPeer::IgnoredItemsChanged(core));
-  CCoreTestPeer::IgnoredItemsChanged(core) = false;
+  CCoreTestPeer::SetIgnoredItemsChanged(core, false);
   core.AddIgnoredItem("lamp");  // already there
   EXPECT_FALSE(CCoreTestPeer::IgnoredItemsChanged(core));
   core.RemoveIgnoredItem("lamp");  // the scene has it loaded
@@ -316,7 +317,7 @@ TEST_F(RegistryTest, IgnoredItemsMarkAChangeOnlyWhenTheSceneIsConcerned) {
   EXPECT_FALSE(core.IsIgnoredItem("lamp"));
   core.RemoveIgnoredItem("key");  // the scene lacks it: it must load it now
   EXPECT_TRUE(CCoreTestPeer::IgnoredItemsChanged(core));
-  CCoreTestPeer::IgnoredItemsChanged(core) = false;
+  CCoreTestPeer::SetIgnoredItemsChanged(core, false);
   core.RemoveIgnoredItem("key");
   EXPECT_FALSE(CCoreTestPeer::IgnoredItemsChanged(core));
   core.AddIgnoredItem("a");
@@ -364,7 +365,7 @@ TEST_F(RegistryTest, TheCurrentPlaceAndItsMessages) {
   level.m_Decor = nullptr;
   EXPECT_EQ(core.GetCurDecorName(), nullptr);
 
-  CCoreTestPeer::LevelCurrent(core) = false;  // the position alone does not make a level current
+  CCoreTestPeer::SetLevelCurrent(core, false);  // the position alone does not make a level current
   EXPECT_EQ(core.GetCurDecorPtr(), nullptr);
 }
 
@@ -372,7 +373,7 @@ TEST_F(RegistryTest, DestroyingLevelsForgetsTheCurrentOneAndKeepsTheName) {
   TestCore& core = CreatedCore();
   AddCurrentLevel("hall");
   auto garden = std::make_unique<RecordingLevel>(m_Log, "garden");
-  CCoreTestPeer::LevelToDeactivate(core) = garden.get();
+  CCoreTestPeer::SetLevelToDeactivate(core, garden.get());
   CCoreTestPeer::Levels(core).emplace("garden", std::move(garden));
 
   CCoreTestPeer::LevelToDestroy(core) = "garden";

@@ -498,7 +498,7 @@ TEST_F(StartupTest, DestroyTakesEverythingDownInOrderAndAllowsANewCreate) {
   AddCurrentLevel("hall");
   core.RegisterItem(new Recording<PlainItem>(m_Log, "First"));
   core.RegisterItem(new Recording<PlainItem>(m_Log, "Second"));
-  CCoreTestPeer::FollowingObject(core) = core.GetRegisteredItem("Second");
+  CCoreTestPeer::SetFollowingObject(core, core.GetRegisteredItem("Second"));
   ASSERT_TRUE(core.CreateMask("pic\\mask.tga"));
   ASSERT_TRUE(core.BuildPrintManager());
   m_Log.Clear();
@@ -606,7 +606,7 @@ TEST_F(StartupTest, NothingAScriptMakesInTheShutDownOutlivesIt) {
       core.m_MadeTransition = &transition;
       ASSERT_EQ(ScriptExecuteScript("Scp\\Late.scp"), 0);  // held by the host until it closes
       if (from == From::kClosingPage)
-        CCoreTestPeer::CurPage(core) = new ClosingPage(core, kind.calls);
+        CCoreTestPeer::SetCurPage(core, new ClosingPage(core, kind.calls));
       ASSERT_TRUE(core.DataBase().AddChapter(7, 511));  // the game's database
       const std::size_t queued = CCoreTestPeer::Commands(core).size();
 
@@ -689,10 +689,10 @@ TEST_F(StartupTest, DisplayRebuildCarriesALevelAndThePagesOver) {
   RecordingPage page(m_Log, "Page");
   RecordingPage below(m_Log, "Below");
   RecordingInterface belowInterface(m_Log, "BelowInterface");
-  CCoreTestPeer::CurPage(core) = &page;
+  CCoreTestPeer::SetCurPage(core, &page);
   CCoreTestPeer::PageStack(core).push_back({&below, &belowInterface});
   RecordingTransition transition(m_Log);
-  CCoreTestPeer::Transition(core) = &transition;
+  CCoreTestPeer::SetTransition(core, &transition);
   m_Log.Clear();
 
   ASSERT_TRUE(core.ResetDisplay());
@@ -722,9 +722,9 @@ TEST_F(StartupTest, DisplayRebuildCarriesALevelAndThePagesOver) {
                                       "LoadGame -1",
                                       "Renderer.Restore",
                                       "Transition.Restore"}));
-  CCoreTestPeer::CurPage(core) = nullptr;
+  CCoreTestPeer::SetCurPage(core, nullptr);
   CCoreTestPeer::PageStack(core).clear();
-  CCoreTestPeer::Transition(core) = nullptr;
+  CCoreTestPeer::SetTransition(core, nullptr);
 
   // A fixed-view scene keeps the shared panorama.
   m_Scene.m_Kind = 1;

@@ -72,7 +72,7 @@ class CoreVideoTest : public PlacesTest {
 TEST_F(CoreVideoTest, AShortMovieEndsWithEnd) {
   WriteData("CMN/CMN/vid/short.hnm", ShortMovie(4));
   PlacesCore& core = Core();
-  CCoreTestPeer::WindowHandle(core) = kWindow;
+  CCoreTestPeer::SetWindowHandle(core, kWindow);
   core.PlayVideo("vid\\short.hnm", 0, 0, -1, -1, "");
   Frame();
   ASSERT_NE(CCoreTestPeer::Video(core), nullptr) << Log();
@@ -87,7 +87,7 @@ TEST_F(CoreVideoTest, AShortMovieEndsWithEnd) {
 TEST_F(CoreVideoTest, ABrokenMovieEndsWithEnd) {
   WriteData("CMN/CMN/vid/broken.hnm", "not a movie");
   PlacesCore& core = Core();
-  CCoreTestPeer::WindowHandle(core) = kWindow;
+  CCoreTestPeer::SetWindowHandle(core, kWindow);
   core.PlayVideo("vid\\broken.hnm", 0, 0, -1, -1, "");
   ASSERT_TRUE(PlayToTheEnd(core));
   EXPECT_TRUE(m_Log.Has("Event " +

@@ -33,7 +33,7 @@ class FactoryCore : public CCore {
  public:
   using CCore::CCore;
   ~FactoryCore() override {
-    CCoreTestPeer::Transition(*this) = nullptr;
+    CCoreTestPeer::SetTransition(*this, nullptr);
   }  // its objects go with the members
   CTransition* CreateTransition(std::int32_t kind) override {
     m_Kinds.push_back(kind);

@@ -31,6 +31,26 @@ static_assert(!WritesLikeTheEngine<CFrameInput>());
 static_assert(!WritesLikeTheEngine<CCore>());
 static_assert(WritesLikeTheEngine<testsupport::CTestFrameInput>());  // the check sees a write
 
+// The frame's input is one record the layers read: none of the writes a lower layer makes is
+// reached through it, only through the engine interface's call named for it.
+static_assert(std::is_same_v<decltype(std::declval<CEngineInterface&>().Input()),
+                             const CFrameInput&>);
+template <class Input>
+constexpr bool WritesLikeALayer() {
+  return requires(Input& input) { input.ConsumeLeftPress(); } ||
+         requires(Input& input) { input.SetHoverClaim(""); } ||
+         requires(Input& input) { input.SetPreviousHover(""); } ||
+         requires(Input& input) { input.CarryHoverClaim(); } ||
+         requires(Input& input) { input.SetFocusReset(true); } ||
+         requires(Input& input) { input.SetCursorOverActiveItem(true); } ||
+         requires(Input& input) { input.SetCursorOverride(true); } ||
+         requires(Input& input) { input.SetCursorOverrideSlot(3); } ||
+         requires(Input& input) { input.ClearCursorHiddenOutsideDialogue(); };
+}
+static_assert(!WritesLikeALayer<CFrameInput>());
+static_assert(!WritesLikeALayer<testsupport::CTestFrameInput>());
+static_assert(WritesLikeALayer<CEngineInterface>());  // the check sees a write
+
 // Installs an engine as the engine object does when it is made and installed.
 class Installer : public testsupport::CFakeEngine {
  public:

@@ -154,13 +154,13 @@ class SaveManagerTest : public storetest::StoreTest {
     fs::create_directories(m_Dir / "game");
     fs::create_directories(m_Dir / "install");
     CCoreTestPeer::InstallPath(*m_Core) = (m_Dir / "install").string();
-    CCoreTestPeer::RootInterface(*m_Core) = &m_Interface;
+    CCoreTestPeer::SetRootInterface(*m_Core, &m_Interface);
     for (const char* name : {"Key", "Map", "Lamp"}) m_Core->RegisterItem(new NamedItem(name));
     ASSERT_TRUE(m_Core->Scripts().Create(nullptr));
     ASSERT_TRUE(m_Store.Create(20, 0.42f));
   }
   void TearDown() override {
-    CCoreTestPeer::RootInterface(*m_Core) = nullptr;
+    CCoreTestPeer::SetRootInterface(*m_Core, nullptr);
     m_Core->Scripts().Destroy();
     m_Display.Remove();
     platform::SetSurfaceSystem(nullptr);
@@ -944,14 +944,14 @@ TEST_F(SaveManagerTest, ARefusedLoadLeavesTheGameAsItWas) {
   }
 
   // Without an interface to take them, inventory records refuse the load before any global.
-  CCoreTestPeer::RootInterface(*m_Core) = nullptr;
+  CCoreTestPeer::SetRootInterface(*m_Core, nullptr);
   SaveImage image;
   image.records = {NumberRecord("Score", 5), ItemRecord("Key")};
   WriteSave("Save.001", image.Build());
   m_Store.UpdateText("Anna");
   EXPECT_FALSE(m_Store.LoadGame(1));
   EXPECT_EQ(Global("Score"), "7");
-  CCoreTestPeer::RootInterface(*m_Core) = &m_Interface;
+  CCoreTestPeer::SetRootInterface(*m_Core, &m_Interface);
   ASSERT_TRUE(m_Store.LoadGame(1));
   EXPECT_EQ(State(), "5|kept|1|Key,");
 }

@@ -489,7 +489,7 @@ class CoreTest : public testing::Test {
     ResetLog();
     ResetInputState();
     ResetLanguage();
-    CCoreTestPeer::RebuildWindow() = true;
+    CCoreTestPeer::SetRebuildWindow(true);
     SetEngineCoreServices(&m_Services);
     WriteData("CMN/CMN/Scp/Global.scp", "MainRan = 1\n");
     WriteData("CMN/CMN/Scp/Interface.scp", "INTERFACE = {}\n");
@@ -559,9 +559,9 @@ class CoreTest : public testing::Test {
     RecordingLevel& made = *level;
     made.m_Decor = &m_Decor;
     m_Decor.m_Scene = &m_Scene;
-    CCoreTestPeer::CurLevel(*m_Core) =
-        CCoreTestPeer::Levels(*m_Core).emplace(name, std::move(level)).first;
-    CCoreTestPeer::LevelCurrent(*m_Core) = true;
+    CCoreTestPeer::SetCurLevel(
+        *m_Core, CCoreTestPeer::Levels(*m_Core).emplace(name, std::move(level)).first);
+    CCoreTestPeer::SetLevelCurrent(*m_Core, true);
     return made;
   }
 

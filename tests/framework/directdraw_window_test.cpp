@@ -388,7 +388,7 @@ TEST_F(DisplayWindowTest, TheMouseMovesBySensitivityAndStaysOnTheScreen) {
 TEST_F(DisplayWindowTest, ReplayedButtonsStayUntilTheDeviceChanges) {
   Open(640, 480, kR5G6B5, 0);
   Dispatch();
-  MouseButtons = 0b10;
+  SetMouseButtons(0b10);
   Dispatch();
   EXPECT_EQ(MouseButtons, 0b10u);
   platform::InjectMouseMotion(5, 5);
@@ -397,7 +397,7 @@ TEST_F(DisplayWindowTest, ReplayedButtonsStayUntilTheDeviceChanges) {
   platform::InjectMouseButton(0, true);
   Dispatch();
   EXPECT_EQ(MouseButtons, 0b1u);
-  MouseButtons = 0;
+  SetMouseButtons(0);
   Dispatch();
   EXPECT_EQ(MouseButtons, 0u);
   platform::InjectMouseButton(0, false);

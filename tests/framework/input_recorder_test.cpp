@@ -115,7 +115,7 @@ TEST_F(InputRecorderTest, ARecordingIsSavedAndReplayedWithItsTimes) {
   MouseDelta = {5, -3};
   At(1300);
   MouseDelta = {};
-  MouseButtons = 1;
+  SetMouseButtons(1);
   At(1320);
   At(1400);  // nothing changed
   const std::vector<InputEvent> recorded = {Key(kKeyUp, 1, 100), Key(kKeyUp, 0, 250),
@@ -161,7 +161,7 @@ TEST_F(InputRecorderTest, MouseMovementIsRecordedOnlyWhenAsked) {
   m_Recorder.StartRecording(false);
   MouseDelta = {4, 4};
   At(10);
-  MouseButtons = 2;
+  SetMouseButtons(2);
   At(20);
   ASSERT_EQ(m_Recorder.Events().size(), 1u);
   EXPECT_EQ(m_Recorder.Events()[0], Mouse(2, 4, 4, 20));

@@ -4,10 +4,16 @@
 
 #include <set>
 #include <string>
+#include <type_traits>
 
 #include "platform/input/keyboard_mouse.h"
 
 namespace {
+
+// The buttons are read everywhere and written in one place, the input task's SetMouseButtons: an
+// assignment elsewhere does not compile.
+static_assert(std::is_same_v<decltype(MouseButtons), const std::uint32_t&>);
+static_assert(!std::is_assignable_v<decltype(MouseButtons), std::uint32_t>);
 
 class KeyTableTest : public testing::Test {
  protected:

@@ -83,7 +83,7 @@ TEST_F(DropPuzzleTest, KraklenutOnTheCauldronIsConsumedAndStartsTheSteam) {
   CVyxItem* tin = Drag("kraklenut");
   face.GetSteamStart()->m_CurrentFrame = 7;  // shown from frame 0 whatever it stepped to
   MoveTo(kZoneX, kZoneY);
-  CCoreTestPeer::Input(*m_Core).SetLeftButton(true);
+  CCoreTestPeer::SetLeftButtonStates(*m_Core, true, m_Core->Input().PreviousLeftButton());
   Frame();
   EXPECT_EQ(face.GetSteam(), Steam::kStarting);
   EXPECT_TRUE(face.GetSteamStart()->IsVisible());
@@ -93,7 +93,7 @@ TEST_F(DropPuzzleTest, KraklenutOnTheCauldronIsConsumedAndStartsTheSteam) {
   EXPECT_EQ(m_InGame->GetDraggedItem(), nullptr);
   EXPECT_FLOAT_EQ(TinInCauldron(), 1.0f);
   EXPECT_NE(Seen().find("PuzzleZone Clic;"), std::string::npos);
-  CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
+  CCoreTestPeer::SetLeftButtonStates(*m_Core, false, m_Core->Input().PreviousLeftButton());
 
   // Frame 50 is reached in one frame; the loop takes over in the next.
   while (face.GetSteamStart()->m_CurrentFrame < 50) {
@@ -146,9 +146,9 @@ TEST_F(DropPuzzleTest, NoZoneEventsWhileTheMouseIsOverTheInGameInterface) {
   CVyxItem* tin = Drag("kraklenut");
   m_InGame->m_PointerOverInterface = true;
   MoveTo(kZoneX, kZoneY);
-  CCoreTestPeer::Input(*m_Core).SetLeftButton(true);
+  CCoreTestPeer::SetLeftButtonStates(*m_Core, true, m_Core->Input().PreviousLeftButton());
   Frame();
-  CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
+  CCoreTestPeer::SetLeftButtonStates(*m_Core, false, m_Core->Input().PreviousLeftButton());
   EXPECT_EQ(face.GetSteam(), Steam::kNone);
   EXPECT_EQ(m_InGame->GetDraggedItem(), tin);
   EXPECT_EQ(Seen().find("PuzzleZone"), std::string::npos);

@@ -66,7 +66,7 @@ class InventoryPuzzleTest : public paneltest::PanelTest {
   // Opens the page over the in-game interface; its interface, now current.
   template <class Face>
   Face& OpenOverGame(const char* key) {
-    CCoreTestPeer::RootInterface(*m_Core) = &Game();
+    CCoreTestPeer::SetRootInterface(*m_Core, &Game());
     m_Core->SetCurInterface(&Game());
     Open(MakePage(key));
     auto* face = dynamic_cast<Face*>(m_Core->GetCurInterface());

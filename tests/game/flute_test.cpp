@@ -29,9 +29,9 @@ class FluteTest : public puzzletest::PuzzlePageTest {
     MoveTo(x, y);
     Frame();  // enter first: the zones report it
     Seen();
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(true);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, true, m_Core->Input().PreviousLeftButton());
     Frame();
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, false, m_Core->Input().PreviousLeftButton());
     std::string seen = Seen();
     Frame();
     const std::size_t end = seen.find(" Clic;");

@@ -203,12 +203,11 @@ TEST_F(GameCoreTest, ButtonStatesFollowTheRawBitsFrameByFrame) {
     SetUp();
     int frame = 0;
     for (const Step& step : sequence.steps) {
-      MouseButtons = step.raw;
+      SetMouseButtons(step.raw);
       m_Core->UpdateInput();
       const std::string where = std::string(sequence.name) + " frame " + std::to_string(frame++);
       if (step.consume) {
-        CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
-        CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
+        CCoreTestPeer::SetLeftButtonStates(*m_Core, false, false);
       } else {
         EXPECT_EQ(m_Core->Input().LeftButton(), step.left) << where;
         EXPECT_EQ(m_Core->Input().PreviousLeftButton(), step.previousLeft) << where;
@@ -236,7 +235,7 @@ TEST_F(GameCoreTest, AReplayedClickReachesTheInputStep) {
          return std::uint32_t(n);
        },
        [](std::uint32_t) {}});
-  CCoreTestPeer::InputRecorder(*m_Core) = std::make_unique<CInputRecorder>();
+  CCoreTestPeer::SetInputRecorder(*m_Core, std::make_unique<CInputRecorder>());
   CCoreTestPeer::InputRecorder(*m_Core)->PlaySequence("click.rec");
   // Each frame: the input step, then the recorder. The device read between them changes no
   // button while the device's own stay up.
@@ -305,7 +304,7 @@ TEST_F(GameCoreTest, SpaceStopsAPlayingMovieAndItsSoundOncePerPress) {
   SetKey(57, true);
   m_Core->UpdateInput();  // no movie: the key is not remembered
   EXPECT_TRUE(CCoreTestPeer::Commands(*m_Core).empty());
-  CCoreTestPeer::VideoPlaying(*m_Core) = true;
+  CCoreTestPeer::SetVideoPlaying(*m_Core, true);
   m_Core->UpdateInput();
   m_Core->UpdateInput();
   EXPECT_EQ(CommandTypes(), std::vector<std::int32_t>{CoreCommand::kStopVideo});
@@ -314,7 +313,7 @@ TEST_F(GameCoreTest, SpaceStopsAPlayingMovieAndItsSoundOncePerPress) {
   SetKey(kKeyEscape, true);
   m_Core->UpdateInput();
   EXPECT_EQ(CommandTypes().size(), 1u);
-  CCoreTestPeer::VideoPlaying(*m_Core) = false;
+  CCoreTestPeer::SetVideoPlaying(*m_Core, false);
   CCoreTestPeer::SoundManager(*m_Core).reset();
 }
 
@@ -337,7 +336,7 @@ TEST_F(GameCoreTest, APressReleasedBeforeTheInputStepActsOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CCoreTestPeer::Commands(*m_Core).clear();
-    CCoreTestPeer::VideoPlaying(*m_Core) = c.movie;
+    CCoreTestPeer::SetVideoPlaying(*m_Core, c.movie);
     ForgetKeyPresses();
     NoteKeyPress(KeyIndexTable[c.key]);
     m_Core->UpdateInput();
@@ -346,7 +345,7 @@ TEST_F(GameCoreTest, APressReleasedBeforeTheInputStepActsOnce) {
     EXPECT_EQ(CommandTypes(), c.commands);
   }
   EXPECT_TRUE(sounds->m_Stopped.empty());
-  CCoreTestPeer::VideoPlaying(*m_Core) = false;
+  CCoreTestPeer::SetVideoPlaying(*m_Core, false);
   CCoreTestPeer::SoundManager(*m_Core).reset();
 }
 

@@ -226,7 +226,7 @@ TEST_F(GameFrameTest, IncludeRunsAScriptFileInBothModes) {
   m_Game->OnScriptCommand("include", "scp\\Extra.scp");
   EXPECT_EQ(Global("INCLUDED"), 1.0f);
   // Packed mode: read whole through the file manager and run as a buffer.
-  CCoreTestPeer::DevMode(*m_Game) = false;
+  CCoreTestPeer::SetDevMode(*m_Game, false);
   m_Game->OnScriptCommand("INCLUDE", "SCP\\extra.scp");
   EXPECT_EQ(Global("INCLUDED"), 2.0f);
 }
@@ -238,7 +238,7 @@ TEST_F(GameFrameTest, IncludeOfAMissingFileOrATooLongPathRunsNothing) {
   const std::string longName = "scp\\" + std::string(300, 'a') + ".scp";
   m_Game->OnScriptCommand("include", longName.c_str());
   EXPECT_NE(Log().find("trop long"), std::string::npos) << Log();
-  CCoreTestPeer::DevMode(*m_Game) = false;
+  CCoreTestPeer::SetDevMode(*m_Game, false);
   ClearLog();
   m_Game->OnScriptCommand("include", "scp\\Missing.scp");
   EXPECT_EQ(Log().find("LUA ERROR"), std::string::npos) << Log();

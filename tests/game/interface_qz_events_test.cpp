@@ -57,7 +57,7 @@ class PageCore : public CCore {
   // Closes the page on top: the one below, if any, comes back.
   void StopPuzzleIm() override {
     m_Pages.push_back("stop now");
-    CCoreTestPeer::CurPage(*this) = m_Below.empty() ? nullptr : m_Below.back();
+    CCoreTestPeer::SetCurPage(*this, m_Below.empty() ? nullptr : m_Below.back());
     if (!m_Below.empty()) m_Below.pop_back();
   }
   Calls m_Pages;
@@ -157,15 +157,15 @@ class InterfaceEventsTest : public uitest::SpriteTest {
     m_Interface = std::make_unique<TestInterface>();
     ASSERT_TRUE(m_Interface->Create("scp\\Iface.scp")) << Log();
     m_Core->SetCurInterface(m_Interface.get());
-    CCoreTestPeer::RootInterface(*m_Core) = m_Interface.get();
+    CCoreTestPeer::SetRootInterface(*m_Core, m_Interface.get());
     m_World.m_Calls.clear();
     ClearLog();
   }
   void TearDown() override {
     SetTraceSwitch(false);
-    CCoreTestPeer::CurPage(*m_Core) = nullptr;
+    CCoreTestPeer::SetCurPage(*m_Core, nullptr);
     m_Core->SetCurInterface(nullptr);
-    CCoreTestPeer::RootInterface(*m_Core) = nullptr;
+    CCoreTestPeer::SetRootInterface(*m_Core, nullptr);
     m_Interface.reset();
     KeyState[KeyIndexTable[kSpace] & 0xff] = 0;
     SetEngineCoreServices(nullptr);
@@ -298,7 +298,7 @@ TEST_F(InterfaceEventsTest, ZoomingOpensTheObjectsSpriteOrTheDiaryAndNothingUnde
   EXPECT_EQ(Core().m_Pages, (Calls{"p_ev_diary"}));
 
   PageStub page(-1);
-  CCoreTestPeer::CurPage(*m_Core) = &page;
+  CCoreTestPeer::SetCurPage(*m_Core, &page);
   ClearLog();
   ui.OnCommand("ZoomInventoryItem", "lamp");
   EXPECT_FALSE(ui.m_ZoomOpen);
@@ -338,11 +338,11 @@ TEST_F(InterfaceEventsTest, StopPuzzleClosesOnlyThePageOnTopWhenItCame) {
     PageStub upper(-1);
     Core().m_Pages.clear();
     Core().m_Below = {&lower};
-    CCoreTestPeer::CurPage(*m_Core) = &upper;
+    CCoreTestPeer::SetCurPage(*m_Core, &upper);
     m_Interface->OnCommand("SendStopPuzzle", "");
     EXPECT_EQ(Core().m_Pages, c.pages);
     EXPECT_EQ(CCoreTestPeer::CurPage(*m_Core), &lower);
-    CCoreTestPeer::CurPage(*m_Core) = nullptr;
+    CCoreTestPeer::SetCurPage(*m_Core, nullptr);
     Core().m_Below.clear();
   }
 }
@@ -382,7 +382,7 @@ TEST_F(InterfaceEventsTest, TheOwnScriptIsToldByItsHandleAndAPageWithoutAScriptI
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     PageStub page(-1);
-    CCoreTestPeer::CurPage(*m_Core) = &page;
+    CCoreTestPeer::SetCurPage(*m_Core, &page);
     Core().m_Pages.clear();
     ClearLog();
     c.send();
@@ -392,7 +392,7 @@ TEST_F(InterfaceEventsTest, TheOwnScriptIsToldByItsHandleAndAPageWithoutAScriptI
     EXPECT_EQ(log.rfind(missing), said) << log;
     EXPECT_NE(log.find(c.goesOn), std::string::npos) << log;
     EXPECT_EQ(Seen(), "");
-    CCoreTestPeer::CurPage(*m_Core) = nullptr;
+    CCoreTestPeer::SetCurPage(*m_Core, nullptr);
   }
   EXPECT_EQ(Core().m_Pages, (Calls{"stop now"}));
   ui.SetDraggedItem(nullptr);
@@ -410,14 +410,14 @@ TEST_F(InterfaceEventsTest, ADropWhoseDragThePagesScriptEndedGoesNoFurther) {
   });
   ASSERT_EQ(luaL_dostring(L, "function IFACE.WidgetNotify(w, e, i, t) EndDrag() end"), 0);
   PageStub page(m_Interface->GetScriptId());
-  CCoreTestPeer::CurPage(*m_Core) = &page;
+  CCoreTestPeer::SetCurPage(*m_Core, &page);
   CVyxItem* jetpack = Object("jetp");
   m_Interface->SetDraggedItem(jetpack);
   Drop(m_Interface->GetRoot(), jetpack);
   EXPECT_TRUE(Logged("DROP WIDGET intefaceqz: Root\n"));
   EXPECT_FALSE(Logged("Drop:  Root jetp\n"));
   EXPECT_EQ(m_Interface->FindInventoryItem("jetp"), nullptr);
-  CCoreTestPeer::CurPage(*m_Core) = nullptr;
+  CCoreTestPeer::SetCurPage(*m_Core, nullptr);
   s_Ui = nullptr;
 }
 
@@ -438,7 +438,7 @@ TEST_F(InterfaceEventsTest, EnteringAWidgetMovesTheSceneInputToTheInterfaceAndBa
   ui.m_ZoomOpen = true;
   m_World.m_Calls.clear();
   PageStub page(m_Interface->GetScriptId());
-  CCoreTestPeer::CurPage(*m_Core) = &page;
+  CCoreTestPeer::SetCurPage(*m_Core, &page);
   ui.OnWidgetEvent(Widget("InvZoomGem"), CInterface::kEnter, 0);
   EXPECT_TRUE(m_World.m_Calls.empty());
   EXPECT_FALSE(ui.m_PointerOverInterface);
@@ -498,7 +498,7 @@ TEST_F(InterfaceEventsTest, PressesToggleThePanelOnTheSceneAndMoveThePanes) {
   // Beneath a puzzle's page: the right button toggles the panel anywhere, the left one goes to
   // the page's script.
   PageStub page(m_Interface->GetScriptId());
-  CCoreTestPeer::CurPage(*m_Core) = &page;
+  CCoreTestPeer::SetCurPage(*m_Core, &page);
   Press(Widget("InvZoomGem"), 2);
   EXPECT_TRUE(ui.m_PanelOpen);
   Seen();
@@ -561,7 +561,7 @@ TEST_F(InterfaceEventsTest, TheDropTable) {
 
 TEST_F(InterfaceEventsTest, AnOpenPageHearsTheDropFirst) {
   PageStub page(m_Interface->GetScriptId());
-  CCoreTestPeer::CurPage(*m_Core) = &page;
+  CCoreTestPeer::SetCurPage(*m_Core, &page);
   CVyxItem* key = Object("key");
   m_Interface->SetDraggedItem(key);
   Drop(m_Interface->GetRoot(), key);
@@ -651,9 +651,9 @@ TEST_F(InterfaceEventsTest, TheSkipKeyStopsTheLineWhereItPlays) {
   scene.UseSounds(&sceneSounds);
   auto level = std::make_unique<OneDecorLevel>();
   level->m_Decor.m_Scene = &scene;
-  CCoreTestPeer::CurLevel(*m_Core) =
-      CCoreTestPeer::Levels(*m_Core).emplace("hall", std::move(level)).first;
-  CCoreTestPeer::LevelCurrent(*m_Core) = true;
+  CCoreTestPeer::SetCurLevel(
+      *m_Core, CCoreTestPeer::Levels(*m_Core).emplace("hall", std::move(level)).first);
+  CCoreTestPeer::SetLevelCurrent(*m_Core, true);
   m_Interface->UseSounds(&ownSounds);
 
   struct Case {
@@ -669,7 +669,7 @@ TEST_F(InterfaceEventsTest, TheSkipKeyStopsTheLineWhereItPlays) {
     // only the read before it saw the press.
     for (const bool tapped : {false, true}) {
       scene.m_Active = c.active;
-      CCoreTestPeer::CurPage(*m_Core) = c.page ? &page : nullptr;
+      CCoreTestPeer::SetCurPage(*m_Core, c.page ? &page : nullptr);
       calls.clear();
       m_Interface->PlayingLine("7");
       KeyState[space] = 0;
@@ -686,11 +686,11 @@ TEST_F(InterfaceEventsTest, TheSkipKeyStopsTheLineWhereItPlays) {
       EXPECT_TRUE(Logged("7\n"));
     }
   }
-  CCoreTestPeer::CurPage(*m_Core) = nullptr;
+  CCoreTestPeer::SetCurPage(*m_Core, nullptr);
   m_Interface->UseSounds(nullptr);
-  CCoreTestPeer::LevelCurrent(*m_Core) = false;
+  CCoreTestPeer::SetLevelCurrent(*m_Core, false);
   CCoreTestPeer::Levels(*m_Core).clear();
-  CCoreTestPeer::CurLevel(*m_Core) = CCoreTestPeer::Levels(*m_Core).end();
+  CCoreTestPeer::SetCurLevel(*m_Core, CCoreTestPeer::Levels(*m_Core).end());
 }
 
 TEST_F(InterfaceEventsTest, AnObjectDeletedThroughTheRegistryLeavesItsBoxAtOnce) {
@@ -730,8 +730,7 @@ TEST_F(InterfaceEventsTest, ANewGameWhileAnObjectIsDraggedOutOfItsBoxLeavesItToT
   ui.m_PanelOpen = true;
   const auto frame = [&](std::int32_t x, std::int32_t y, bool left) {
     MousePosition = {x, y};
-    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(m_Core->Input().LeftButton());
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(left);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, left, m_Core->Input().LeftButton());
     ui.Update(16);
   };
   // The first box and the looking glass, in the panel along the bottom.
@@ -748,8 +747,7 @@ TEST_F(InterfaceEventsTest, ANewGameWhileAnObjectIsDraggedOutOfItsBoxLeavesItToT
   FreeRetired();
   ASSERT_NE(m_Core->GetRegisteredItem("Key"), nullptr);
   EXPECT_TRUE(ui.AddInventoryItemByName("Key"));
-  CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
-  CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
+  CCoreTestPeer::SetLeftButtonStates(*m_Core, false, false);
 }
 
 // The open panel's boxes show the row as it is when drawn: an object given back after the update
@@ -788,8 +786,7 @@ TEST_F(InterfaceEventsTest, APressTheInterfaceTakesIsConsumedBeforeTheSceneAndTh
   constexpr std::int32_t kSceneY = 100;
   const auto frame = [&](std::int32_t x, std::int32_t y, bool left) {
     MousePosition = {x, y};
-    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(m_Core->Input().LeftButton());
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(left);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, left, m_Core->Input().LeftButton());
     ui.Update(16);
   };
   struct Case {
@@ -847,8 +844,7 @@ TEST_F(InterfaceEventsTest, APressTheInterfaceTakesIsConsumedBeforeTheSceneAndTh
     }
   }
   ui.m_PanelOpen = ui.m_ZoomOpen = false;
-  CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
-  CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
+  CCoreTestPeer::SetLeftButtonStates(*m_Core, false, false);
 }
 
 // A press on the interface's own widget is consumed whatever its handler does, a new game too,
@@ -859,8 +855,7 @@ TEST_F(InterfaceEventsTest, APressOnAnOwnWidgetIsConsumedWhateverItsHandlerDoes)
   constexpr std::int32_t kPanelY = 415;
   const auto frame = [&](bool left) {
     MousePosition = {kBoxX, kPanelY};
-    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(m_Core->Input().LeftButton());
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(left);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, left, m_Core->Input().LeftButton());
     ui.Update(16);
   };
   for (const std::string action : {"", "StopPuzzleIm()", "ReInitGame()"}) {
@@ -883,8 +878,7 @@ TEST_F(InterfaceEventsTest, APressOnAnOwnWidgetIsConsumedWhateverItsHandlerDoes)
     lua_pop(L, 1);
   }
   ui.m_PanelOpen = false;
-  CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
-  CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
+  CCoreTestPeer::SetLeftButtonStates(*m_Core, false, false);
 }
 
 // A page-only puzzle's script hears from the in-game interface beneath it only the pointer
@@ -898,7 +892,7 @@ TEST_F(InterfaceEventsTest, APageOnlyScriptHearsEnterLeftClicAndDropAlone) {
   const std::int32_t script = CScriptManager::NewHandle();
   ASSERT_TRUE(m_Core->Scripts().CreateScript(nullptr, script, "scp\\Page.scp"));
   PageStub page(script);
-  CCoreTestPeer::CurPage(*m_Core) = &page;
+  CCoreTestPeer::SetCurPage(*m_Core, &page);
   InterfaceQZ& ui = *m_Interface;
   CVyxItem* key = Object("key");
   struct Case {

@@ -160,12 +160,12 @@ TEST_F(InterfaceUpdateTest, TheJetpackHidesWhileAPageIsOpen) {
   EXPECT_TRUE(sprite.m_Loop);
 
   PageStub page;
-  CCoreTestPeer::CurPage(*CCore::GetInstance()) = &page;
+  CCoreTestPeer::SetCurPage(*CCore::GetInstance(), &page);
   m_Interface->Update(16);
   EXPECT_FALSE(jetpack.m_Visible);
   EXPECT_FALSE(sprite.m_Animate);
   EXPECT_FALSE(sprite.m_Loop);
-  CCoreTestPeer::CurPage(*CCore::GetInstance()) = nullptr;
+  CCoreTestPeer::SetCurPage(*CCore::GetInstance(), nullptr);
   m_Interface->m_Jetpack = nullptr;
   m_Interface->m_JetpackSprite = nullptr;
 }

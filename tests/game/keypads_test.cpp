@@ -108,8 +108,7 @@ TEST_F(KeypadTest, APressReachesTheScriptAsTheZonesClicThenAsTheTopButtonsOnly) 
   Seen();
   // Inside the zone and inside every button, whose rectangles all start at (0, 37).
   MousePosition = {45, 55};
-  CCoreTestPeer::Input(*m_Core).SetLeftButton(true);
-  CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
+  CCoreTestPeer::SetLeftButtonStates(*m_Core, true, false);
   keypad->Update(100);
   std::string want = "PuzzleZone Enter  0;PuzzleZone Clic  1;update;VYX_Button0 1 1;";
   for (int d = 1; d < 10; ++d) want += "VYX_Button" + std::to_string(d) + " 1 0;";
@@ -138,13 +137,13 @@ TEST_F(KeypadTest, TheKeypadCursorIsForcedEveryFrameAndTheNormalOneComesBack) {
   CKeypadInterface* keypad = OpenKeypad(1);
   ASSERT_NE(keypad, nullptr);
   for (int frame = 0; frame < 2; ++frame) {
-    m_Core->Input().SetCursorOverride(false);
-    m_Core->Input().SetCursorOverrideSlot(3);  // a script's change lasts one frame
+    m_Core->SetCursorOverride(false);
+    m_Core->SetCursorOverrideSlot(3);  // a script's change lasts one frame
     keypad->Update(100 + frame);
     EXPECT_TRUE(m_Core->Input().CursorOverride());
     EXPECT_EQ(m_Core->Input().CursorOverrideSlot(), 14);
   }
-  m_Core->Input().SetCursorOverrideSlot(5);
+  m_Core->SetCursorOverrideSlot(5);
   Close();
   EXPECT_FALSE(m_Core->Input().CursorOverride());
   EXPECT_EQ(m_Core->Input().CursorOverrideSlot(), 8);

@@ -214,13 +214,13 @@ TEST_F(LibraryCaseTest, TheSoundsComeAndGoWithTheInterfaceAndPlayOnceAtTheirMome
   m_Sounds.clear();
   // The sound goes with the press; the count with the release.
   MoveTo(kButtonX[0], kButtonY[0]);
-  CCoreTestPeer::Input(*m_Core).SetLeftButton(true);
+  CCoreTestPeer::SetLeftButtonStates(*m_Core, true, m_Core->Input().PreviousLeftButton());
   Frame();
   EXPECT_EQ(m_Sounds, (puzzletest::Calls{"play LibButton 1"}));
   auto& face = *static_cast<CPuzzleMpLibInterface*>(Face());
   EXPECT_EQ(face.GetButtonSprite(0)->m_CurrentFrame, 1);
   EXPECT_EQ(face.GetCounter().Counts()[0], 0);
-  CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
+  CCoreTestPeer::SetLeftButtonStates(*m_Core, false, m_Core->Input().PreviousLeftButton());
   Frame();
   EXPECT_EQ(face.GetButtonSprite(0)->m_CurrentFrame, 0);
   EXPECT_EQ(face.GetCounter().Counts()[0], 1);
@@ -270,9 +270,9 @@ TEST_F(LibraryCaseTest, TheMedallionFailsLocksFortyEightFramesAndReArms) {
   m_Sounds.clear();
   // The failing press: its release frame is the first of the lock.
   MoveTo(kButtonX[2], kButtonY[2]);
-  CCoreTestPeer::Input(*m_Core).SetLeftButton(true);
+  CCoreTestPeer::SetLeftButtonStates(*m_Core, true, m_Core->Input().PreviousLeftButton());
   Frame();
-  CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
+  CCoreTestPeer::SetLeftButtonStates(*m_Core, false, m_Core->Input().PreviousLeftButton());
   Frame();
   EXPECT_EQ(m_Sounds, (puzzletest::Calls{"play LibButton 1", "play LibFail 1"}));
   for (int frame = 2; frame < 48; ++frame) {

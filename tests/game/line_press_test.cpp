@@ -69,7 +69,7 @@ class LinePressTest : public paneltest::PanelTest {
     }
     WriteRecordingScript(page.m_Stem);
     WriteRecordingScript(std::string(page.m_Stem) + "Interface");
-    CCoreTestPeer::RootInterface(*m_Core) = m_Game.get();
+    CCoreTestPeer::SetRootInterface(*m_Core, m_Game.get());
     m_Core->SetCurInterface(m_Game.get());
     Open(MakePage(page.m_Key));
     for (const auto& item : CCoreTestPeer::RegisteredItems(*m_Core)) {

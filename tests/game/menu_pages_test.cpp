@@ -87,13 +87,13 @@ class MenuPagesTest : public uitest::ScreenTest {
               "end\n");
     SetScriptGlobalString("seen", "");
     m_Root.Create(nullptr);
-    CCoreTestPeer::RootInterface(*m_Core) = &m_Root;
+    CCoreTestPeer::SetRootInterface(*m_Core, &m_Root);
     m_Core->SetCurInterface(&m_Root);
   }
   void TearDown() override {
     while (CCoreTestPeer::CurPage(*m_Core) != nullptr) m_Core->StopPuzzleIm();
     m_Core->SetCurInterface(nullptr);
-    CCoreTestPeer::RootInterface(*m_Core) = nullptr;
+    CCoreTestPeer::SetRootInterface(*m_Core, nullptr);
     m_Root.Destroy();
     ResetInputState();
     ScreenTest::TearDown();
@@ -231,8 +231,8 @@ TEST_F(MenuPagesTest, AButtonEndsTheCreditsAtTheFirstUpdateAndEscapeIsLeftToTheM
                         {"escape", false, false, true, {}}};
   for (const Case& c : cases) {
     CCoreTestPeer::Commands(*m_Core).clear();
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(c.left);
-    CCoreTestPeer::Input(*m_Core).SetRightButton(c.right);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, c.left, m_Core->Input().PreviousLeftButton());
+    CCoreTestPeer::SetRightButtonStates(*m_Core, c.right, m_Core->Input().PreviousRightButton());
     KeyState[KeyIndexTable[kKeyEscape]] = c.escape ? 1 : 0;
     CPuzzleCredits page(1);
     ASSERT_TRUE(page.Init()) << c.name;
@@ -240,8 +240,8 @@ TEST_F(MenuPagesTest, AButtonEndsTheCreditsAtTheFirstUpdateAndEscapeIsLeftToTheM
     EXPECT_EQ(CommandTypes(), c.commands) << c.name;
   }
   KeyState[KeyIndexTable[kKeyEscape]] = 0;
-  CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
-  CCoreTestPeer::Input(*m_Core).SetRightButton(false);
+  CCoreTestPeer::SetLeftButtonStates(*m_Core, false, m_Core->Input().PreviousLeftButton());
+  CCoreTestPeer::SetRightButtonStates(*m_Core, false, m_Core->Input().PreviousRightButton());
 }
 
 TEST_F(MenuPagesTest, AnEmptyTextEndsTheCreditsAfterTwentyFourSeconds) {
@@ -425,12 +425,11 @@ TEST_F(MenuPagesTest, AClickOnALevelButtonReachesTheScriptTwice) {
   MousePosition.x = static_cast<std::int32_t>((pod->GetX() + pod->GetWidth() * 0.5f) * 800.0f);
   MousePosition.y = static_cast<std::int32_t>((pod->GetY() + pod->GetHeight() * 0.5f) * 600.0f);
   face->Update(32);  // the hover
-  CCoreTestPeer::Input(*m_Core).SetLeftButton(true);
-  CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
+  CCoreTestPeer::SetLeftButtonStates(*m_Core, true, false);
   face->Update(48);
   m_Core->Scripts().DispatchActionNotify();
   EXPECT_EQ(Seen(), "widget DesertHouseLevel;button LevelPod;") << Log();
-  CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
+  CCoreTestPeer::SetLeftButtonStates(*m_Core, false, m_Core->Input().PreviousLeftButton());
 }
 
 // ---------------------------------------------------------------------------------------------

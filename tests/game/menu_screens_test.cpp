@@ -108,13 +108,13 @@ class MenuScreensTest : public uitest::SpriteTest {
       WriteSprite(row.m_InterfaceScript, InterfaceScript(table));
     }
     m_Root.Create(nullptr);
-    CCoreTestPeer::RootInterface(*m_Core) = &m_Root;
+    CCoreTestPeer::SetRootInterface(*m_Core, &m_Root);
     m_Core->SetCurInterface(&m_Root);
   }
   void TearDown() override {
     while (CCoreTestPeer::CurPage(*m_Core) != nullptr) m_Core->StopPuzzleIm();
     m_Core->SetCurInterface(nullptr);
-    CCoreTestPeer::RootInterface(*m_Core) = nullptr;
+    CCoreTestPeer::SetRootInterface(*m_Core, nullptr);
     m_Root.Destroy();
     CCoreTestPeer::RegisteredItems(*m_Core).clear();
     CCoreTestPeer::SaveManager(*m_Core).reset();
@@ -268,11 +268,10 @@ TEST_F(MenuScreensTest, AClickOnAnEntryReachesTheScriptUnderThatEntryOnly) {
   for (const CMousePoint at : {CMousePoint{300, 410}, CMousePoint{10, 10}, CMousePoint{300, 410}}) {
     MousePosition = at;
     face->Draw();
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(true);
-    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, true, false);
     face->Update(40);
   }
-  CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
+  CCoreTestPeer::SetLeftButtonStates(*m_Core, false, m_Core->Input().PreviousLeftButton());
   EXPECT_EQ(Seen(), "MenuOptions;MenuOptions;");
   EXPECT_FALSE(face->Sprite(4)->m_Animate);
 }
@@ -290,8 +289,8 @@ TEST_F(MenuScreensTest, ADisabledEntryShowsItsThirdFrameAtItsPlace) {
 
 TEST_F(MenuScreensTest, TheMainMenuKeepsTheMenuCursorAndGivesItBackWhenDestroyed) {
   auto face = Open<MainMenuInterface>("MainMenu");
-  m_Core->Input().SetCursorOverride(false);
-  m_Core->Input().SetCursorOverrideSlot(3);
+  m_Core->SetCursorOverride(false);
+  m_Core->SetCursorOverrideSlot(3);
   face->Update(16);
   EXPECT_TRUE(m_Core->Input().CursorOverride());
   EXPECT_EQ(m_Core->Input().CursorOverrideSlot(), 14);
@@ -343,7 +342,7 @@ TEST_F(MenuScreensTest, AMenuScriptClosingItsPageStopsTheMenusUpdate) {
     CInterface* face = OpenScripted(
         menu, "WidgetNotify(w, e, i, t)\n  if e == 'Enter' then StopPuzzleIm() end\nend");
     ASSERT_NE(face, &m_Root);
-    m_Core->Input().SetCursorOverride(false);
+    m_Core->SetCursorOverride(false);
     MousePosition = {10, 10};
     face->Update(40);
     EXPECT_EQ(CCoreTestPeer::CurPage(*m_Core), nullptr);
@@ -362,7 +361,7 @@ TEST_F(MenuScreensTest, AnInterfaceScriptClosingItsPageFromItsUpdateLeavesTheMen
     SCOPED_TRACE(menu);
     CInterface* face = OpenScripted(menu, "Update(ms) StopPuzzleIm() end");
     ASSERT_NE(face, &m_Root);
-    m_Core->Input().SetCursorOverride(false);
+    m_Core->SetCursorOverride(false);
     face->Update(40);
     EXPECT_EQ(CCoreTestPeer::CurPage(*m_Core), nullptr);
     EXPECT_EQ(m_Core->GetCurInterface(), &m_Root);

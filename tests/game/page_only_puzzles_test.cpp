@@ -411,12 +411,12 @@ class PageUnderGameInterfaceTest : public PageOnlyTest {
     m_Game = std::make_unique<InterfaceQZ>();
     ASSERT_TRUE(m_Game->Create("scp\\Iface.scp")) << Log();
     m_Core->SetCurInterface(m_Game.get());
-    CCoreTestPeer::RootInterface(*m_Core) = m_Game.get();
+    CCoreTestPeer::SetRootInterface(*m_Core, m_Game.get());
   }
   void TearDown() override {
     while (CCoreTestPeer::CurPage(*m_Core) != nullptr) m_Core->StopPuzzleIm();
     m_Core->SetCurInterface(&m_Below);
-    CCoreTestPeer::RootInterface(*m_Core) = &m_Below;
+    CCoreTestPeer::SetRootInterface(*m_Core, &m_Below);
     m_Game.reset();
     PageOnlyTest::TearDown();
   }

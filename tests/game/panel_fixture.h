@@ -40,10 +40,9 @@ class PanelTest : public puzzletest::PuzzleTestBase {
   // One frame of the mouse at (x, y) of the screen, pressed or not, through `face`'s Update.
   void MouseFrame(CInterface& face, int x, int y, bool press, std::int32_t ms) {
     MousePosition = {x, y};
-    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(press);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, press, false);
     face.Update(ms);
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, false, m_Core->Input().PreviousLeftButton());
   }
   // The recording script of "scp\<stem>.scp".
   void WriteRecordingScript(const std::string& stem, const std::string& extra = "") {
@@ -59,13 +58,9 @@ class PanelTest : public puzzletest::PuzzleTestBase {
   void Press(float x, float y) {
     MousePosition = {std::int32_t(x * float(m_Core->Display().m_ScreenWidth)),
                      std::int32_t(y * float(m_Core->Display().m_ScreenHeight))};
-    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(true);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, true, false);
   }
-  void Release() {
-    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
-  }
+  void Release() { CCoreTestPeer::SetLeftButtonStates(*m_Core, false, false); }
   // Where `widget` answers the root's hit test along the row at `at` (across) or the column at
   // `at`, in thousandths of the screen; {-1, -1} when nowhere. The far end is the last
   // thousandth inside, the hit test being half-open.

@@ -52,24 +52,22 @@ class PuzzlePageTest : public PuzzleTestBase {
  protected:
   void SetUp() override {
     PuzzleTestBase::SetUp();
-    CCoreTestPeer::RootInterface(*m_Core) = nullptr;
+    CCoreTestPeer::SetRootInterface(*m_Core, nullptr);
     m_Core->SetCurInterface(nullptr);
     m_Below.m_Echo = RecordingBelow::Echo::kUpdates;
     m_Below.m_EchoPrefix = "below ";
     for (std::int32_t slot : {0, 8, 11, 12}) m_Core->Cursor(slot, "VYX\\cursor.vyx");
     m_OwnSounds = std::move(CCoreTestPeer::SoundManager(*m_Core));
     CCoreTestPeer::SoundManager(*m_Core).reset(new RecordingSounds(m_Sounds));
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
-    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, false, false);
   }
   void TearDown() override {
     while (CCoreTestPeer::CurPage(*m_Core) != nullptr) m_Core->StopPuzzleIm();
     m_Core->SetCurInterface(nullptr);
-    CCoreTestPeer::RootInterface(*m_Core) = nullptr;
+    CCoreTestPeer::SetRootInterface(*m_Core, nullptr);
     m_Other.reset();
     CCoreTestPeer::SoundManager(*m_Core) = std::move(m_OwnSounds);
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
-    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, false, false);
     PuzzleTestBase::TearDown();
   }
 
@@ -83,7 +81,7 @@ class PuzzlePageTest : public PuzzleTestBase {
     return m_Below;
   }
   void Install(CInterface* below) {
-    CCoreTestPeer::RootInterface(*m_Core) = below;
+    CCoreTestPeer::SetRootInterface(*m_Core, below);
     m_Core->SetCurInterface(below);
   }
   // The interface the test put below the page.
@@ -95,19 +93,20 @@ class PuzzlePageTest : public PuzzleTestBase {
   // One frame of the current interface, one sprite period after the last.
   void Frame() {
     m_Time += 66;
-    CCoreTestPeer::FrameTime(*m_Core) = m_Time;
+    CCoreTestPeer::SetFrameTime(*m_Core, m_Time);
     Face()->Update(m_Time);
-    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(m_Core->Input().LeftButton());
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, m_Core->Input().LeftButton(),
+                                       m_Core->Input().LeftButton());
   }
   void MoveTo(int x, int y) { MousePosition = {x, y}; }
   // A press in one frame, the release in the next, at the same place unless given another.
   void Click(int x, int y) { Click(x, y, x, y); }
   void Click(int x, int y, int releaseX, int releaseY) {
     MoveTo(x, y);
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(true);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, true, m_Core->Input().PreviousLeftButton());
     Frame();
     MoveTo(releaseX, releaseY);
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, false, m_Core->Input().PreviousLeftButton());
     Frame();
   }
 

@@ -48,13 +48,13 @@ class PuzzleTeardownTest : public paneltest::PanelTest {
     PanelTest::SetUp();
     s_Test = this;
     m_Noting.Create(nullptr);
-    CCoreTestPeer::RootInterface(*m_Core) = &m_Noting;
+    CCoreTestPeer::SetRootInterface(*m_Core, &m_Noting);
     m_Core->SetCurInterface(&m_Noting);
   }
   void TearDown() override {
     while (CCoreTestPeer::CurPage(*m_Core) != nullptr) m_Core->StopPuzzleIm();
     m_Core->SetCurInterface(&m_Below);
-    CCoreTestPeer::RootInterface(*m_Core) = &m_Below;
+    CCoreTestPeer::SetRootInterface(*m_Core, &m_Below);
     m_Noting.Destroy();
     PanelTest::TearDown();
     s_Test = nullptr;
@@ -220,8 +220,8 @@ TEST_F(PuzzleTeardownTest, EachInterfacePuzzleEndsInItsOwnOrder) {
       EXPECT_EQ(End(ending), c.m_Order);
       EXPECT_EQ(m_Core->GetCurInterface(), &m_Noting);
       // The next page starts from the cursor the last one left.
-      m_Core->Input().SetCursorOverride(false);
-      m_Core->Input().SetCursorOverrideSlot(14);
+      m_Core->SetCursorOverride(false);
+      m_Core->SetCursorOverrideSlot(14);
     }
   }
 }

@@ -181,7 +181,7 @@ class PuzzleTestBase : public uitest::SpriteTest {
     SetEngineCoreServices(&m_Services);
     ASSERT_TRUE(m_Core->AllocTabCursor());
     m_Below.Create(nullptr);
-    CCoreTestPeer::RootInterface(*m_Core) = &m_Below;
+    CCoreTestPeer::SetRootInterface(*m_Core, &m_Below);
     m_Core->SetCurInterface(&m_Below);
     SetScriptGlobalString("seen", "");
   }
@@ -189,7 +189,7 @@ class PuzzleTestBase : public uitest::SpriteTest {
     // Pages still open go before the interface they sit on.
     while (CCoreTestPeer::CurPage(*m_Core) != nullptr) m_Core->StopPuzzleIm();
     m_Core->SetCurInterface(nullptr);
-    CCoreTestPeer::RootInterface(*m_Core) = nullptr;
+    CCoreTestPeer::SetRootInterface(*m_Core, nullptr);
     m_Below.Destroy();
     SetEngineCoreServices(nullptr);
     SpriteTest::TearDown();

@@ -62,8 +62,7 @@ class SpritePanelClassTest : public paneltest::PanelTest {
     MousePosition = {gridX * m_Core->Display().m_ScreenWidth / 800,
                      45 * m_Core->Display().m_ScreenHeight / 600};
     if (press) {
-      CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
-      CCoreTestPeer::Input(*m_Core).SetLeftButton(true);
+      CCoreTestPeer::SetLeftButtonStates(*m_Core, true, false);
     }
     face.Update(m_Time += 66);
     face.Draw();
@@ -182,8 +181,8 @@ TEST_F(SpritePanelClassTest, AMapForcesTheCursorOfSlot14UntilItCloses) {
   CSpritePanel& face = OpenPanel<CPuzzleSpJetpackMapInterface>(kJetpack);
   for (int i = 0; i < 2; ++i) {
     // Whatever a script selected meanwhile.
-    m_Core->Input().SetCursorOverrideSlot(3);
-    m_Core->Input().SetCursorOverride(false);
+    m_Core->SetCursorOverrideSlot(3);
+    m_Core->SetCursorOverride(false);
     Frame(face);
     EXPECT_EQ(m_Core->Input().CursorOverrideSlot(), 14);
     EXPECT_TRUE(m_Core->Input().CursorOverride());

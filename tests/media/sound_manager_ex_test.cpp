@@ -473,8 +473,8 @@ TEST_F(SoundManagerExTest, EveryUpdatePutsTheListenerOnTheCurrentCamera) {
   scene.m_Camera =
       std::make_unique<C3DFrame>(*RootFrame, C3DVector(1, 2, 3), CQuaternion(0, 1, 0, 0), scale);
   CCoreTestPeer::Levels(*m_Core)["hall"] = std::move(level);
-  CCoreTestPeer::CurLevel(*m_Core) = CCoreTestPeer::Levels(*m_Core).find("hall");
-  CCoreTestPeer::LevelCurrent(*m_Core) = true;
+  CCoreTestPeer::SetCurLevel(*m_Core, CCoreTestPeer::Levels(*m_Core).find("hall"));
+  CCoreTestPeer::SetLevelCurrent(*m_Core, true);
   m_Manager.Update(10);
   const platform::Listener3D& listener = m_Device.ListenerBlock().listener;
   EXPECT_FLOAT_EQ(listener.position.x, 1.0f);
@@ -483,8 +483,8 @@ TEST_F(SoundManagerExTest, EveryUpdatePutsTheListenerOnTheCurrentCamera) {
   EXPECT_NEAR(listener.front.x, 0.0f, 1e-6);
   EXPECT_NEAR(listener.front.z, -1.0f, 1e-6);
   EXPECT_FLOAT_EQ(listener.top.y, 1.0f);
-  CCoreTestPeer::LevelCurrent(*m_Core) = false;
-  CCoreTestPeer::CurLevel(*m_Core) = CCoreTestPeer::Levels(*m_Core).end();
+  CCoreTestPeer::SetLevelCurrent(*m_Core, false);
+  CCoreTestPeer::SetCurLevel(*m_Core, CCoreTestPeer::Levels(*m_Core).end());
   CCoreTestPeer::Levels(*m_Core).clear();
 }
 

@@ -45,7 +45,7 @@ class DatabaseApiTest : public ApiTest {
     auto sources = std::make_unique<printtest::FakeSources>(&m_State);
     sources->base = &m_Core->DataBase();
     sources->pictures["img\\heron.jpg"] = printtest::Solid(4, 4, 1, 2, 3);
-    CCoreTestPeer::PrintManager(*m_Core) = std::make_unique<CPrintManager>(std::move(sources));
+    CCoreTestPeer::SetPrintManager(*m_Core, std::make_unique<CPrintManager>(std::move(sources)));
   }
   std::vector<std::string> Texts() const {
     std::vector<std::string> texts;

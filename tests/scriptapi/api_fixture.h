@@ -74,7 +74,7 @@ class ApiTest : public CoreScriptTest {
     m_Core->Files().SetRoot((m_Dir / "game").string().c_str());
     CCoreTestPeer::InstallPath(*m_Core) = (m_Dir / "install").string();
     m_Interface = new ApiInterface();
-    CCoreTestPeer::RootInterface(*m_Core) = m_Interface;  // the core deletes it
+    CCoreTestPeer::SetRootInterface(*m_Core, m_Interface);  // the core deletes it
     CCoreTestPeer::SaveManager(*m_Core) = std::make_unique<CScriptSaveManager>();
     ASSERT_TRUE(Host().Create(nullptr));
   }

@@ -34,14 +34,14 @@ class ApiInterfaceTest : public scripttest::ApiTest {
   void TearDown() override {
     CMsgBox::Destroy();
     MousePosition = {};
-    CCoreTestPeer::RootInterface(*m_Core) = m_Interface;  // the core deletes it
+    CCoreTestPeer::SetRootInterface(*m_Core, m_Interface);  // the core deletes it
     m_Core->SetCurInterface(m_Interface);
     ApiTest::TearDown();
   }
   // The interfaces go away for the functions that need one.
   void WithoutInterfaces() {
     m_Core->SetCurInterface(nullptr);
-    CCoreTestPeer::RootInterface(*m_Core) = nullptr;
+    CCoreTestPeer::SetRootInterface(*m_Core, nullptr);
   }
 };
 
@@ -55,7 +55,7 @@ TEST_F(ApiInterfaceTest, TheInventoryTakesEachRegisteredNameOnce) {
   EXPECT_EQ(Answer("r = AddInventoryItem('Key') .. SupInventoryItem('Key') .. "
                    "IsItemInInventory('Key')"),
             "-1-1-1");
-  CCoreTestPeer::RootInterface(*m_Core) = root;
+  CCoreTestPeer::SetRootInterface(*m_Core, root);
 }
 
 TEST_F(ApiInterfaceTest, DragsAreNamedWithoutRegardToCaseAndEndOnAnyRemoval) {
@@ -157,7 +157,7 @@ TEST_F(ApiInterfaceTest, CursorsAndTheMouse) {
   EXPECT_FALSE(m_Core->Input().CursorVisibility().m_Shown);
   EXPECT_EQ(Answer("r = ShowCursor(1)"), "0");
   EXPECT_TRUE(m_Core->Input().CursorVisibility().m_Shown);
-  CCoreTestPeer::CenterMouseOption(*m_Core) = true;
+  CCoreTestPeer::SetCenterMouseOption(*m_Core, true);
   EXPECT_EQ(Run("CenterView(1)"), 0);
   EXPECT_TRUE(CCoreTestPeer::MouseCentring(*m_Core));
   EXPECT_EQ(Run("CenterView(2)"), 0);

@@ -452,8 +452,8 @@ TEST_F(ApiItemsTest, ZoneNotificationsAndTheAnyItemFunctionsReachTheCurrentScene
   auto level = std::make_unique<SceneLevel>();
   ZoneScene& scene = level->m_Decor.m_Scene;
   CCoreTestPeer::Levels(*m_Core)["hall"] = std::move(level);
-  CCoreTestPeer::CurLevel(*m_Core) = CCoreTestPeer::Levels(*m_Core).find("hall");
-  CCoreTestPeer::LevelCurrent(*m_Core) = true;
+  CCoreTestPeer::SetCurLevel(*m_Core, CCoreTestPeer::Levels(*m_Core).find("hall"));
+  CCoreTestPeer::SetLevelCurrent(*m_Core, true);
   CountingItem& door = scene.m_Door;
 
   EXPECT_EQ(Answer("r = SetNotifyZone('Door', 1)"), "0");
@@ -471,8 +471,8 @@ TEST_F(ApiItemsTest, ZoneNotificationsAndTheAnyItemFunctionsReachTheCurrentScene
   // The others look in the registry only.
   EXPECT_EQ(Answer("r = SetScriptItem('Door', 3) .. SetItemLocDescr('Door', 1, 2)"), "-1-1");
 
-  CCoreTestPeer::LevelCurrent(*m_Core) = false;
-  CCoreTestPeer::CurLevel(*m_Core) = CCoreTestPeer::Levels(*m_Core).end();
+  CCoreTestPeer::SetLevelCurrent(*m_Core, false);
+  CCoreTestPeer::SetCurLevel(*m_Core, CCoreTestPeer::Levels(*m_Core).end());
   CCoreTestPeer::Levels(*m_Core).clear();
 }
 

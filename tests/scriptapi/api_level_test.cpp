@@ -91,7 +91,7 @@ class ApiLevelTest : public scripttest::ApiTest {
   void TearDown() override {
     m_Core->SetCurInterface(m_Interface);
     CCoreTestPeer::Levels(*m_Core).clear();
-    CCoreTestPeer::CurLevel(*m_Core) = CCoreTestPeer::Levels(*m_Core).end();
+    CCoreTestPeer::SetCurLevel(*m_Core, CCoreTestPeer::Levels(*m_Core).end());
     m_Place.reset();
     m_Drag.reset();  // while the core is there
     CWarpItem::ResetStatics();
@@ -103,8 +103,8 @@ class ApiLevelTest : public scripttest::ApiTest {
     auto level = std::make_unique<PlaceLevel>(name);
     level->m_Decor.m_Scene = m_Place.get();
     CCoreTestPeer::Levels(*m_Core)[name] = std::move(level);
-    CCoreTestPeer::CurLevel(*m_Core) = CCoreTestPeer::Levels(*m_Core).find(name);
-    CCoreTestPeer::LevelCurrent(*m_Core) = true;
+    CCoreTestPeer::SetCurLevel(*m_Core, CCoreTestPeer::Levels(*m_Core).find(name));
+    CCoreTestPeer::SetLevelCurrent(*m_Core, true);
     return *m_Place;
   }
 
@@ -278,8 +278,8 @@ TEST_F(ApiLevelTest, SetCameraViewWithFlag0StartsTransition20First) {
   }
   // Without a level the transition still starts and the answer is -1.
   CCoreTestPeer::Levels(*m_Core).clear();
-  CCoreTestPeer::CurLevel(*m_Core) = CCoreTestPeer::Levels(*m_Core).end();
-  CCoreTestPeer::LevelCurrent(*m_Core) = false;
+  CCoreTestPeer::SetCurLevel(*m_Core, CCoreTestPeer::Levels(*m_Core).end());
+  CCoreTestPeer::SetLevelCurrent(*m_Core, false);
   m_Api->m_Transitions.clear();
   EXPECT_EQ(Answer("r = SetCameraView('Front', 0)"), "-1");
   EXPECT_EQ(m_Api->m_Transitions, (std::vector<std::int32_t>{20}));

@@ -226,13 +226,13 @@ void Nothing(ApiCore&) {}
 INSTANTIATE_TEST_SUITE_P(
     Cases, CoreState,
     testing::Values(
-        StateCase{"TimeReadsAsUnsigned", [](ApiCore& c) { CCoreTestPeer::FrameTime(c) = -5; },
+        StateCase{"TimeReadsAsUnsigned", [](ApiCore& c) { CCoreTestPeer::SetFrameTime(c, -5); },
                   "r = GetTime()", "4294967291", Nothing},
-        StateCase{"Time", [](ApiCore& c) { CCoreTestPeer::FrameTime(c) = 1234; }, "r = GetTime()",
+        StateCase{"Time", [](ApiCore& c) { CCoreTestPeer::SetFrameTime(c, 1234); }, "r = GetTime()",
                   "1234", Nothing},
         // Truth values are numbers: 0 must not reach the script as nil.
         StateCase{"NotDevMode", Nothing, "r = IsDevMode()", "0", Nothing},
-        StateCase{"DevMode", [](ApiCore& c) { CCoreTestPeer::DevMode(c) = true; },
+        StateCase{"DevMode", [](ApiCore& c) { CCoreTestPeer::SetDevMode(c, true); },
                   "r = IsDevMode()", "1", Nothing},
         StateCase{"SoftwareRendering", Nothing, "r = IsRenderHardware()", "0", Nothing},
         StateCase{"HardwareRendering",
@@ -253,7 +253,9 @@ INSTANTIATE_TEST_SUITE_P(
         StateCase{"SkipFlipsLeavesNothing", Nothing, "r = SkipFlips(3)", "nil",
                   [](ApiCore& c) { EXPECT_EQ(CCoreTestPeer::FlipCountdown(c), 3); }},
         StateCase{"ClearInputEvent",
-                  [](ApiCore& c) { CCoreTestPeer::Input(c).SetLeftButton(true); },
+                  [](ApiCore& c) {
+                    CCoreTestPeer::SetLeftButtonStates(c, true, c.Input().PreviousLeftButton());
+                  },
                   "ClearInputEvent() r = 0", "0",
                   [](ApiCore& c) { EXPECT_FALSE(c.Input().LeftButton()); }},
         StateCase{"ResetFocus", Nothing, "ResetFocus() r = 0", "0",
@@ -422,7 +424,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ReInitCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ApiTest, PlaySequenceReplaysARecordedFile) {
-  CCoreTestPeer::InputRecorder(*m_Core) = std::make_unique<CInputRecorder>();
+  CCoreTestPeer::SetInputRecorder(*m_Core, std::make_unique<CInputRecorder>());
   SetDataFileAccess(CDataFileAccess::Of(m_Core->Files()));
   std::string bytes(2 * InputEvent::kSize, '\0');
   InputEvent key;

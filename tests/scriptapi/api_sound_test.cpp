@@ -180,8 +180,8 @@ TEST_F(SoundApiTest, TheAmbienceRunsDuringAMovieUnlessDisabled) {
   auto level = std::make_unique<OneDecorLevel>();
   CountingDecor& decor = level->m_Decor;
   CCoreTestPeer::Levels(*m_Core)["hall"] = std::move(level);
-  CCoreTestPeer::CurLevel(*m_Core) = CCoreTestPeer::Levels(*m_Core).find("hall");
-  CCoreTestPeer::LevelCurrent(*m_Core) = true;
+  CCoreTestPeer::SetCurLevel(*m_Core, CCoreTestPeer::Levels(*m_Core).find("hall"));
+  CCoreTestPeer::SetLevelCurrent(*m_Core, true);
   CCoreTestPeer::Video(*m_Core).reset(new PlayingVideo());
   m_Core->VideoStep();
   EXPECT_EQ(decor.m_Updates, 1);
@@ -193,8 +193,8 @@ TEST_F(SoundApiTest, TheAmbienceRunsDuringAMovieUnlessDisabled) {
   m_Core->VideoStep();
   EXPECT_EQ(decor.m_Updates, 2);
   CCoreTestPeer::Video(*m_Core).reset();
-  CCoreTestPeer::LevelCurrent(*m_Core) = false;
-  CCoreTestPeer::CurLevel(*m_Core) = CCoreTestPeer::Levels(*m_Core).end();
+  CCoreTestPeer::SetLevelCurrent(*m_Core, false);
+  CCoreTestPeer::SetCurLevel(*m_Core, CCoreTestPeer::Levels(*m_Core).end());
   CCoreTestPeer::Levels(*m_Core).clear();
 }
 

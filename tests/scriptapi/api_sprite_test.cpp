@@ -178,8 +178,8 @@ class SceneSpriteApiTest : public SpriteApiTest {
     auto level = std::make_unique<SceneLevel>();
     SceneDecor& decor = level->m_Decor;
     CCoreTestPeer::Levels(*m_Core)["hall"] = std::move(level);
-    CCoreTestPeer::CurLevel(*m_Core) = CCoreTestPeer::Levels(*m_Core).find("hall");
-    CCoreTestPeer::LevelCurrent(*m_Core) = true;
+    CCoreTestPeer::SetCurLevel(*m_Core, CCoreTestPeer::Levels(*m_Core).find("hall"));
+    CCoreTestPeer::SetLevelCurrent(*m_Core, true);
     m_Scene = std::make_unique<CWarpScene>();
     ASSERT_TRUE(m_Scene->Create(&decor, "Room", "scp\\Room.scp", 0));
     decor.m_Scene = m_Scene.get();
@@ -197,8 +197,8 @@ class SceneSpriteApiTest : public SpriteApiTest {
     m_Scene.reset();
     m_Warp.reset();
     CWarpItem::ResetStatics();
-    CCoreTestPeer::LevelCurrent(*m_Core) = false;
-    CCoreTestPeer::CurLevel(*m_Core) = CCoreTestPeer::Levels(*m_Core).end();
+    CCoreTestPeer::SetLevelCurrent(*m_Core, false);
+    CCoreTestPeer::SetCurLevel(*m_Core, CCoreTestPeer::Levels(*m_Core).end());
     CCoreTestPeer::Levels(*m_Core).clear();
     CItem::ResetLoaders();
     ReleaseVyxLib();

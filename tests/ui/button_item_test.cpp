@@ -20,7 +20,7 @@ class ButtonItemTest : public uitest::SpriteTest {
     WriteSprite("vyx\\Four.vyx", uitest::SpriteFile(4, 64, 48));
   }
   void TearDown() override {
-    MouseButtons = 0;
+    SetMouseButtons(0);
     SpriteTest::TearDown();
   }
   // A button at (0.25, 0.25) of the 640 x 480 screen, 64 x 48 pixels of sprite and a label.
@@ -30,9 +30,8 @@ class ButtonItemTest : public uitest::SpriteTest {
   void MouseOver() { MousePosition = {180, 130}; }
   void MouseAway() { MousePosition = {600, 450}; }
   void Press(bool down) {
-    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(m_Core->Input().LeftButton());
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(down);
-    MouseButtons = down ? 1 : 0;
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, down, m_Core->Input().LeftButton());
+    SetMouseButtons(down ? 1 : 0);
   }
   std::string Delivered() {
     m_Core->Scripts().DispatchActionNotify();

@@ -115,18 +115,18 @@ class InterfaceTest : public coretest::CoreTest {
     ASSERT_TRUE(m_Core->Texts().Load("Txt\\bank.bin"));
     m_Interface = std::make_unique<RecordingInterface>(640, 480);
     ASSERT_TRUE(m_Interface->Create("Scp\\UI.scp")) << Log();
-    CCoreTestPeer::RootInterface(*m_Core) = m_Interface.get();
+    CCoreTestPeer::SetRootInterface(*m_Core, m_Interface.get());
     m_Core->SetCurInterface(m_Interface.get());
     MousePosition = {};
   }
   void TearDown() override {
     Hook() = nullptr;
-    CCoreTestPeer::RootInterface(*m_Core) = nullptr;
+    CCoreTestPeer::SetRootInterface(*m_Core, nullptr);
     m_Core->SetCurInterface(nullptr);
     m_Interface.reset();
     CMsgBox::Destroy();
     CCoreTestPeer::Levels(*m_Core).clear();
-    CCoreTestPeer::CurLevel(*m_Core) = CCoreTestPeer::Levels(*m_Core).end();
+    CCoreTestPeer::SetCurLevel(*m_Core, CCoreTestPeer::Levels(*m_Core).end());
     m_Core->Scripts().Destroy();
     SetEngineCoreServices(nullptr);
     MousePosition = {};
@@ -155,8 +155,8 @@ class InterfaceTest : public coretest::CoreTest {
     ASSERT_TRUE(m_Core->Scripts().CreateScript(nullptr, handle, "Scp\\Scene.scp"));
     m_Scene->SetScript(handle);
     CCoreTestPeer::Levels(*m_Core)["hall"] = std::move(level);
-    CCoreTestPeer::CurLevel(*m_Core) = CCoreTestPeer::Levels(*m_Core).find("hall");
-    CCoreTestPeer::LevelCurrent(*m_Core) = true;
+    CCoreTestPeer::SetCurLevel(*m_Core, CCoreTestPeer::Levels(*m_Core).find("hall"));
+    CCoreTestPeer::SetLevelCurrent(*m_Core, true);
   }
 
   CWidget* AddWidget(const char* name, float x, float y, float w, float h, CItem* item = nullptr) {
@@ -170,10 +170,8 @@ class InterfaceTest : public coretest::CoreTest {
   void Frame(std::int32_t x, std::int32_t y, bool left = false, bool right = false,
              std::int32_t time = 100) {
     MousePosition = {x, y};
-    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(m_Core->Input().LeftButton());
-    CCoreTestPeer::Input(*m_Core).SetPreviousRightButton(m_Core->Input().RightButton());
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(left);
-    CCoreTestPeer::Input(*m_Core).SetRightButton(right);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, left, m_Core->Input().LeftButton());
+    CCoreTestPeer::SetRightButtonStates(*m_Core, right, m_Core->Input().RightButton());
     m_Interface->Update(time);
   }
 

@@ -43,7 +43,7 @@ class InterfaceReentryTest : public InterfaceTest {
     };
   }
   void DeleteInterface() {
-    CCoreTestPeer::RootInterface(*m_Core) = nullptr;
+    CCoreTestPeer::SetRootInterface(*m_Core, nullptr);
     m_Core->SetCurInterface(nullptr);
     Retire(m_Interface.release());
   }
@@ -174,7 +174,7 @@ TEST_F(InterfaceReentryTest, AHandlerMayReloadOrDeleteTheInterfaceThatCalledIt) 
       if (!m_Interface) {
         m_Interface = std::make_unique<RecordingInterface>(640, 480);
         ASSERT_TRUE(m_Interface->Create("Scp\\UI.scp"));
-        CCoreTestPeer::RootInterface(*m_Core) = m_Interface.get();
+        CCoreTestPeer::SetRootInterface(*m_Core, m_Interface.get());
         m_Core->SetCurInterface(m_Interface.get());
       }
       if (m_Scene == nullptr) AddScene();
@@ -220,7 +220,7 @@ TEST_F(InterfaceReentryTest, AnItemHandlerInTheTreeUpdateMayDeleteWhatUpdatesIt)
     if (!m_Interface) {
       m_Interface = std::make_unique<RecordingInterface>(640, 480);
       ASSERT_TRUE(m_Interface->Create("Scp\\UI.scp"));
-      CCoreTestPeer::RootInterface(*m_Core) = m_Interface.get();
+      CCoreTestPeer::SetRootInterface(*m_Core, m_Interface.get());
       m_Core->SetCurInterface(m_Interface.get());
     }
     std::int32_t updates = 0;

@@ -76,12 +76,12 @@ TEST_F(InterfaceTest, AnEventForAHandleWithoutAScriptIsAnsweredByTheHostsLine) {
     m_Interface->Destroy();
     ASSERT_TRUE(m_Interface->Create(c.ownScript ? "Scp\\UI.scp" : ""));
     CCoreTestPeer::Levels(*m_Core).clear();
-    CCoreTestPeer::CurLevel(*m_Core) = CCoreTestPeer::Levels(*m_Core).end();
-    CCoreTestPeer::LevelCurrent(*m_Core) = false;
+    CCoreTestPeer::SetCurLevel(*m_Core, CCoreTestPeer::Levels(*m_Core).end());
+    CCoreTestPeer::SetLevelCurrent(*m_Core, false);
     if (c.scene) AddScene();
     if (c.scene && !c.sceneScript) m_Scene->SetScript(-1);
     AddWidget("A", 0.0f, 0.0f, 0.5f, 0.5f);
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, false, m_Core->Input().PreviousLeftButton());
     if (c.reloadInFirst) {
       Hook() = [this, done = false](const std::string& widget, const std::string&) mutable {
         if (widget == "A" && !std::exchange(done, true)) m_Interface->ReloadInterface();
@@ -207,7 +207,7 @@ TEST_F(InterfaceTest, DestroyingMidDragDeletesTheItemWithItsSourceWidget) {
     EXPECT_EQ(m_Interface->GetDraggedItem(), nullptr);
     // The sanitizer tree tells a second end; the weak reference tells a leak.
     EXPECT_FALSE(keyLife);
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, false, m_Core->Input().PreviousLeftButton());
   }
 }
 

@@ -93,8 +93,7 @@ class LinkTextTest : public uitest::SpriteTest {
     MakeFonts();
   }
   void TearDown() override {
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
-    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, false, false);
     ResetLanguage();
     SpriteTest::TearDown();
   }
@@ -110,8 +109,7 @@ class LinkTextTest : public uitest::SpriteTest {
                      (entry.m_Top + entry.m_Bottom) / 2 - scroll};
   }
   void Update(CLinkTextItem& item, bool press) {
-    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(press);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, press, false);
     item.Update(m_Now += 10);
   }
   std::string Delivered() {

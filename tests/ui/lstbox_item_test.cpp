@@ -33,9 +33,8 @@ class LstBoxTest : public uitest::SpriteTest {
     }
   }
   void TearDown() override {
-    MouseButtons = 0;
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
-    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
+    SetMouseButtons(0);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, false, false);
     CKeyBuffer::Release();
     SpriteTest::TearDown();
   }
@@ -56,9 +55,8 @@ class LstBoxTest : public uitest::SpriteTest {
     list.Update(m_Now += 10);
   }
   void Press(bool down) {
-    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(m_Core->Input().LeftButton());
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(down);
-    MouseButtons = down ? 1 : 0;
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, down, m_Core->Input().LeftButton());
+    SetMouseButtons(down ? 1 : 0);
   }
   // Presses and releases the left button at the pixel.
   void Click(CLstBoxItem& list, std::int32_t x, std::int32_t y) {
@@ -359,7 +357,7 @@ class ScrollBarTest : public LstBoxTest {
     LstBoxTest::TearDown();
   }
   void Step(bool down) {
-    MouseButtons = down ? 1 : 0;
+    SetMouseButtons(down ? 1 : 0);
     m_Bar->Update(m_Now += 50);
   }
   std::unique_ptr<CScrollBarItem> m_Bar;
@@ -393,7 +391,7 @@ TEST_F(ScrollBarTest, TheRepeatKeepsItsPaceAcrossAWrapOfTheClockAndAfterALongHol
     m_Bar->SetPos(0);
     std::uint32_t clock = start;
     const auto step = [&](bool down, std::uint32_t milliseconds) {
-      MouseButtons = down ? 1 : 0;
+      SetMouseButtons(down ? 1 : 0);
       clock += milliseconds;
       m_Bar->Update(static_cast<std::int32_t>(clock));
     };

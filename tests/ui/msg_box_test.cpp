@@ -127,8 +127,7 @@ TEST_F(MsgBoxTest, AReleaseOverACaptionReachesItsButtonsCallback) {
   MousePosition = {432, 310};
   // The button item consumes a press by clearing the state: each frame states its own pair.
   const auto frame = [&](bool left, bool previous) {
-    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(previous);
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(left);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, left, previous);
     interface.Update(10);
   };
   frame(false, false);

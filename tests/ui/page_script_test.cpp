@@ -73,7 +73,7 @@ class PageScriptTest : public uitest::SpriteTest {
   }
   void TearDown() override {
     m_Menu.Destroy();
-    MouseButtons = 0;
+    SetMouseButtons(0);
     SpriteTest::TearDown();
   }
   CPage* AddPage(const char* name, const char* script) {
@@ -100,7 +100,7 @@ TEST_F(PageScriptTest, ThePersistentScriptIsInitialisedOnceAndUpdatedWithThePage
 
 TEST_F(PageScriptTest, OpeningRunsTheInitialisationScriptAndReactivatingRebuilds) {
   CPage* page = AddPage("Main", "");
-  m_Core->Input().SetCursorOverrideSlot(3);
+  m_Core->SetCursorOverrideSlot(3);
   EXPECT_TRUE(m_Menu.ActivePage("Main"));
   EXPECT_TRUE(page->IsOpen());
   EXPECT_EQ(m_Core->Input().CursorOverrideSlot(), 14);
@@ -260,12 +260,12 @@ TEST_F(PageScriptTest, TheJpegItemSaysFocusOnceAndClicWhileTheButtonIsDown) {
   item.Update(10);
   m_Core->Scripts().DispatchActionNotify();
   EXPECT_EQ(Seen(), "Pic Focus 1;");
-  CCoreTestPeer::Input(*m_Core).SetLeftButton(true);
+  CCoreTestPeer::SetLeftButtonStates(*m_Core, true, m_Core->Input().PreviousLeftButton());
   item.Update(20);
   item.Update(30);
   m_Core->Scripts().DispatchActionNotify();
   EXPECT_EQ(Seen(), "Pic Clic 0;Pic Clic 0;");
-  CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
+  CCoreTestPeer::SetLeftButtonStates(*m_Core, false, m_Core->Input().PreviousLeftButton());
   MousePosition = {600, 400};
   item.Update(40);
   MousePosition = {10, 10};
@@ -297,9 +297,9 @@ TEST_F(PageScriptTest, TheJpegItemNeedsATargetAndSpendsItsFocusWithTheSwitchOff)
     m_Core->Scripts().DispatchActionNotify();
     EXPECT_EQ(Seen(), c.first);
     item.SetNotify(true, 7);
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(true);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, true, m_Core->Input().PreviousLeftButton());
     item.Update(10);
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, false, m_Core->Input().PreviousLeftButton());
     m_Core->Scripts().DispatchActionNotify();
     EXPECT_EQ(Seen(), c.after);
   }

@@ -29,13 +29,13 @@ class SliderTest : public uitest::SpriteTest {
     m_Slider.SetNotify(true, 0);
   }
   void TearDown() override {
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, false, m_Core->Input().PreviousLeftButton());
     m_Slider.Reset();
     SpriteTest::TearDown();
   }
   void Step(std::int32_t y, bool down) {
     MousePosition = {440, y};
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(down);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, down, m_Core->Input().PreviousLeftButton());
     m_Slider.Update(m_Now += 10);
   }
   std::string Delivered() {
@@ -82,9 +82,9 @@ TEST_F(SliderTest, ASliderResetOrDeletedWhileDraggedShowsTheCursorAgain) {
     ASSERT_TRUE(slider->Create("Held", "vyx\\Knob.vyx", 0.5f, 0.1f, 0.1f, 0.5f));
     slider->m_Value = 20.0f;  // the knob on rows 120 to 149 after the first update
     MousePosition = {440, 130};
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, false, m_Core->Input().PreviousLeftButton());
     slider->Update(0);
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(true);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, true, m_Core->Input().PreviousLeftButton());
     slider->Update(10);
     ASSERT_TRUE(slider->IsDragging());
     ASSERT_FALSE(m_Core->Input().CursorVisibility().m_Shown);

@@ -24,8 +24,7 @@ class VyxItemTest : public uitest::SpriteTest {
     ASSERT_TRUE(item.Create("Spr", file, delay, 0.25f, 0.25f, 640, 480, true, false));
   }
   void Press(bool down) {
-    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(m_Core->Input().LeftButton());
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(down);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, down, m_Core->Input().LeftButton());
   }
 };
 

@@ -37,8 +37,8 @@ class VyxLibTest : public uitest::SpriteTest {
  protected:
   void MakeDecorCurrent() {
     CCoreTestPeer::Levels(*m_Core)["hall"] = std::make_unique<DecorLevel>(&m_Decor);
-    CCoreTestPeer::CurLevel(*m_Core) = CCoreTestPeer::Levels(*m_Core).begin();
-    CCoreTestPeer::LevelCurrent(*m_Core) = true;
+    CCoreTestPeer::SetCurLevel(*m_Core, CCoreTestPeer::Levels(*m_Core).begin());
+    CCoreTestPeer::SetLevelCurrent(*m_Core, true);
   }
   void* Files() { return &m_Core->Files(); }
   SoundDecor m_Decor;

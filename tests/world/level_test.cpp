@@ -1147,9 +1147,9 @@ TEST_F(LevelTest, UpdateRunsTheActiveSceneThenTheSounds) {
 
 TEST_F(LevelTest, SaveWarpStateByKindOfScene) {
   CDecor& decor = LoadDecor("None");
-  CCoreTestPeer::CurLevel(*m_Core) =
-      CCoreTestPeer::Levels(*m_Core).emplace("level", std::move(m_Level)).first;
-  CCoreTestPeer::LevelCurrent(*m_Core) = true;
+  CCoreTestPeer::SetCurLevel(
+      *m_Core, CCoreTestPeer::Levels(*m_Core).emplace("level", std::move(m_Level)).first);
+  CCoreTestPeer::SetLevelCurrent(*m_Core, true);
   CLevel& level = *CCoreTestPeer::CurLevel(*m_Core)->second;
   auto number = [](const char* name) {
     float value = 0.0f;

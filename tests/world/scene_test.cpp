@@ -451,7 +451,7 @@ TEST_F(SceneTest, IgnoredItemsChangeAtTheNextDraw) {
                                 "UpdateProgressBar 1", "CloseProgressBar 2"}));
   m_Core->RemoveIgnoredItem("o1");
   m_Core->AddIgnoredItem("o2");
-  CCoreTestPeer::IgnoredItemsChanged(*m_Core) = true;
+  CCoreTestPeer::SetIgnoredItemsChanged(*m_Core, true);
   scene.Draw();
   EXPECT_EQ(TakeCalls(), (Calls{"SetProgressBarRange 2", "UpdateProgressBar 1", "o2.Delete",
                                 "UpdateProgressBar 1", "CloseProgressBar 2", "o1.Draw"}));
@@ -482,7 +482,7 @@ TEST_F(SceneTest, TheItemsChangeCountMovesWhenAnItemIsMadeOrEnded) {
     SCOPED_TRACE(c.what);
     m_Core->ResetIgnoredItemsList();
     if (c.ignored != nullptr) m_Core->AddIgnoredItem(c.ignored);
-    CCoreTestPeer::IgnoredItemsChanged(*m_Core) = true;
+    CCoreTestPeer::SetIgnoredItemsChanged(*m_Core, true);
     const std::uint32_t mark = scene.ItemsChanges().Mark();
     scene.Draw();
     EXPECT_EQ(scene.ItemsChanges().ChangedSince(mark), c.moves);
@@ -501,7 +501,7 @@ TEST_F(SceneTest, ZonesForgetAnIgnoredViewItem) {
   ASSERT_NE(zone, nullptr);
   EXPECT_EQ(zone->ViewItem(), scene.GetViewItem());
   m_Core->AddIgnoredItem("pano");
-  CCoreTestPeer::IgnoredItemsChanged(*m_Core) = true;
+  CCoreTestPeer::SetIgnoredItemsChanged(*m_Core, true);
   scene.Draw();
   EXPECT_EQ(scene.GetViewItem(), nullptr);
   EXPECT_EQ(zone->ViewItem(), nullptr);
@@ -526,14 +526,14 @@ TEST_F(SceneTest, SpritesAndZonesFollowThePanoramaOutAndBack) {
   EXPECT_EQ(cat->Anim().GetWarpItem(), scene.GetWarpItem());
 
   m_Core->AddIgnoredItem("pano");
-  CCoreTestPeer::IgnoredItemsChanged(*m_Core) = true;
+  CCoreTestPeer::SetIgnoredItemsChanged(*m_Core, true);
   scene.Draw();
   EXPECT_EQ(scene.GetViewItem(), nullptr);
   EXPECT_EQ(cat->Anim().GetWarpItem(), nullptr);
   EXPECT_EQ(zone->ViewItem(), nullptr);
 
   m_Core->RemoveIgnoredItem("pano");
-  CCoreTestPeer::IgnoredItemsChanged(*m_Core) = true;
+  CCoreTestPeer::SetIgnoredItemsChanged(*m_Core, true);
   scene.Draw();
   ASSERT_NE(scene.GetWarpItem(), nullptr);
   EXPECT_EQ(cat->Anim().GetWarpItem(), scene.GetWarpItem());
@@ -575,10 +575,9 @@ TEST_F(SceneTest, AHandlerMayEndTheSceneThatCalledIt) {
       scene.Deactivate();
       if (c.deleteScene) m_Scenes.clear();
     };
-    m_Core->Input().SetPreviousHover(c.resetFocus ? "ZCNdoor" : "");
-    m_Core->Input().SetFocusReset(c.resetFocus);
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(true);
-    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
+    m_Core->SetPreviousHover(c.resetFocus ? "ZCNdoor" : "");
+    m_Core->SetFocusReset(c.resetFocus);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, true, false);
     m_Core->ShowCursor(true);
     MousePosition = {150, 150};
     TakeCalls();
@@ -591,8 +590,8 @@ TEST_F(SceneTest, AHandlerMayEndTheSceneThatCalledIt) {
     m_Hook = nullptr;
     m_Scenes.clear();
     m_Core->Scripts().DispatchActionNotify();
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
-    m_Core->Input().SetFocusReset(false);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, false, m_Core->Input().PreviousLeftButton());
+    m_Core->SetFocusReset(false);
     MousePosition = {};
   }
 }
@@ -621,8 +620,8 @@ TEST_F(SceneTest, AFocusResetSendsTheLeaveToTheHoveredZoneOrSprite) {
   Seen();
   for (auto [hover, heard] :
        {std::pair{"ZCNdoor", "Z door 0 0;"}, {"SPWlamp", "S lamp 0 0;"}, {"SPWghost", ""}}) {
-    m_Core->Input().SetPreviousHover(hover);
-    m_Core->Input().SetFocusReset(true);
+    m_Core->SetPreviousHover(hover);
+    m_Core->SetFocusReset(true);
     scene.Update(10);
     EXPECT_EQ(Seen(), std::string(heard) + "U 0;") << hover;
     EXPECT_FALSE(m_Core->Input().FocusResetRequested());
@@ -642,7 +641,7 @@ TEST_F(SceneTest, LeavingASceneSendsItsHoveredObjectsLeaveToItsOwnScript) {
        {std::pair{"ZCNdoor", "Z door 0 0;"}, {"SPWlamp", "S lamp 0 0;"}, {"ZCNghost", ""}}) {
     scene.Activate();
     Seen();
-    m_Core->Input().SetPreviousHover(hover);
+    m_Core->SetPreviousHover(hover);
     scene.Deactivate();
     EXPECT_EQ(Seen(), std::string(heard) + "UnInit;") << hover;
     EXPECT_EQ(m_Core->Input().GetPreviousHover(), "") << hover;

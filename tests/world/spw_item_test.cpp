@@ -336,11 +336,10 @@ TEST_F(SpwItemTest, BehaviourZeroClaimsTheHoverButNotThePress) {
     f.initial = "a";
     CSpwItem* item = Make(f);
     ASSERT_NE(item, nullptr);
-    m_Core->Input().SetHoverClaim({});
-    m_Core->Input().SetPreviousHover("ZCNdoor");
-    m_Core->Input().SetCursorOverActiveItem(false);
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(true);
-    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
+    m_Core->SetHoverClaim({});
+    m_Core->SetPreviousHover("ZCNdoor");
+    m_Core->SetCursorOverActiveItem(false);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, true, false);
     MousePosition = {4, 4};
     Advance(item, 0);
     EXPECT_EQ(m_Core->Input().GetHoverClaim(), "SPWbank");
@@ -362,8 +361,8 @@ TEST_F(SpwItemTest, SpritesSwitchedOffGiveOneLeave) {
   f.initial = "a";
   CSpwItem* item = Make(f);
   CSpwItem::SetSpritesEnabled(false);
-  m_Core->Input().SetPreviousHover("SPWbank");
-  m_Core->Input().SetHoverClaim({});
+  m_Core->SetPreviousHover("SPWbank");
+  m_Core->SetHoverClaim({});
   MousePosition = {4, 4};
   Advance(item, 0);
   EXPECT_EQ(Seen(), "S bank 0 0;");
@@ -400,25 +399,24 @@ TEST_F(SpwItemTest, AHandlerMayDeleteTheSpriteThatCalledIt) {
       {"end notification", "A", [&] { return notifying(false); }, [] {}},
       {"enter", "S", [&] { return bank(0); },
        [this] {
-         m_Core->Input().SetPreviousHover({});
+         m_Core->SetPreviousHover({});
          MousePosition = {4, 4};
        }},
       {"click", "S", [&] { return bank(2); },
        [this] {
-         m_Core->Input().SetPreviousHover("SPWbank");
-         CCoreTestPeer::Input(*m_Core).SetLeftButton(true);
-         CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
+         m_Core->SetPreviousHover("SPWbank");
+         CCoreTestPeer::SetLeftButtonStates(*m_Core, true, false);
          MousePosition = {4, 4};
        }},
       {"leave of the zone before", "Z", [&] { return bank(2); },
        [this] {
-         m_Core->Input().SetPreviousHover("ZCNdoor");
+         m_Core->SetPreviousHover("ZCNdoor");
          MousePosition = {4, 4};
        }},
       {"leave with the sprites switched off", "S", [&] { return bank(2); },
        [this] {
          CSpwItem::SetSpritesEnabled(false);
-         m_Core->Input().SetPreviousHover("SPWbank");
+         m_Core->SetPreviousHover("SPWbank");
          MousePosition = {4, 4};
        }},
   };
@@ -433,7 +431,7 @@ TEST_F(SpwItemTest, AHandlerMayDeleteTheSpriteThatCalledIt) {
       deleted = true;
     };
     for (int frame = 0; frame < 8 && !deleted; ++frame) {
-      m_Core->Input().SetHoverClaim({});
+      m_Core->SetHoverClaim({});
       c.mouse();
       Advance(item, 66);
     }
@@ -441,7 +439,7 @@ TEST_F(SpwItemTest, AHandlerMayDeleteTheSpriteThatCalledIt) {
     m_Hook = nullptr;
     Seen();
     CSpwItem::SetSpritesEnabled(true);
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, false, m_Core->Input().PreviousLeftButton());
     MousePosition = {};
   }
 }

@@ -39,7 +39,7 @@ class ZoneTest : public uitest::SpriteTest {
   void SetUp() override {
     SpriteTest::SetUp();
     CZoneItem::SetZonesEnabled(true);
-    CCoreTestPeer::CursorVisibility(*m_Core).Set(true);
+    m_Core->ShowCursor(true);
     worldtest::InstallHook(m_Core->Scripts().GetState(), &m_Hook);
     CDisplayFacts facts = m_Core->Display();
     facts.m_ScreenWidth = 800;
@@ -96,20 +96,19 @@ class ZoneTest : public uitest::SpriteTest {
   // items (a sprite claiming the mouse).
   std::string Frame(int x, int y, bool pressed, const std::string& claim = "") {
     MousePosition = {x, y};
-    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(m_Held);
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(pressed);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, pressed, m_Held);
     m_Held = pressed;
-    m_Core->Input().SetCursorOverActiveItem(false);
-    m_Core->Input().SetHoverClaim(claim);
+    m_Core->SetCursorOverActiveItem(false);
+    m_Core->SetHoverClaim(claim);
     m_Time += 40;
     for (auto& zone : m_Zones) zone->Update(m_Time);
-    m_Core->Input().CarryHoverClaim();
+    m_Core->CarryHoverClaim();
     m_Core->Scripts().DispatchActionNotify();
     return Seen();
   }
   bool PlaceChange() {
     const bool pending = CCoreTestPeer::PlaceChangePending(*m_Core);
-    CCoreTestPeer::PlaceChangePending(*m_Core) = false;
+    CCoreTestPeer::SetPlaceChangePending(*m_Core, false);
     return pending;
   }
   void SetAccept(bool accept) {
@@ -195,12 +194,12 @@ TEST_F(ZoneTest, AnEarlierClaimKeepsTheZoneQuiet) {
 
 TEST_F(ZoneTest, FromASpriteStraightToAZone) {
   AddZone("door", 100, 100, 200, 200, Script());
-  m_Core->Input().SetPreviousHover("SPWlamp");
-  m_Core->Input().SetHoverClaim("SPWlamp");
+  m_Core->SetPreviousHover("SPWlamp");
+  m_Core->SetHoverClaim("SPWlamp");
   MousePosition = {150, 150};
-  m_Core->Input().SetCursorOverActiveItem(true);  // the sprite chose the cursor last frame
+  m_Core->SetCursorOverActiveItem(true);  // the sprite chose the cursor last frame
   m_Zones[0]->Update(40);
-  m_Core->Input().SetHoverClaim({});
+  m_Core->SetHoverClaim({});
   m_Zones[0]->Update(80);
   EXPECT_EQ(Seen(), "S lamp 0 0;Z door 1 0;");
 }
@@ -252,11 +251,10 @@ TEST_F(ZoneTest, AHandlerMayDeleteTheZoneThatCalledIt) {
       deleted = true;
     };
     CZoneItem::SetZonesEnabled(c.zonesOn);
-    m_Core->Input().SetPreviousHover(c.before);
-    m_Core->Input().SetHoverClaim({});
-    m_Core->Input().SetCursorOverActiveItem(false);
-    CCoreTestPeer::Input(*m_Core).SetLeftButton(c.pressed);
-    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
+    m_Core->SetPreviousHover(c.before);
+    m_Core->SetHoverClaim({});
+    m_Core->SetCursorOverActiveItem(false);
+    CCoreTestPeer::SetLeftButtonStates(*m_Core, c.pressed, false);
     MousePosition = {c.x, 150};
     m_Zones.back()->Update(40);
     EXPECT_TRUE(deleted);
