@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/files/bounded_wait.h"
 #include "platform/files/count_rule.h"
 #include "platform/files/data_path.h"
 
@@ -22,7 +23,7 @@ constexpr int kLockAttempts = 64;
 
 std::atomic<std::int64_t> g_LockWaitBound{kCeilingLockWaitMilliseconds};
 
-using LockClock = std::chrono::steady_clock;
+using LockClock = WaitClock;
 
 // The deadline every wait of this thread keeps while a SharedLockDeadline lives on it.
 thread_local std::optional<LockClock::time_point> t_SharedDeadline;
@@ -84,23 +85,16 @@ bool WaiterBefore(int descriptor, off_t ticket) {
 // keeps the lock, until `deadline`. A waiter ahead that does not move (a game stopped in a
 // debugger while it waited) is passed once half of this wait is spent.
 bool LockInTurn(int descriptor, off_t ticket, LockClock::time_point deadline) {
-  const LockClock::time_point start = LockClock::now();
-  const LockClock::time_point queueEnd = start + (std::max(deadline, start) - start) / 2;
-  std::chrono::milliseconds pause(1);
-  for (;;) {
-    const LockClock::time_point now = LockClock::now();
-    if (now >= queueEnd || !WaiterBefore(descriptor, ticket)) {
-      if (LockWholeFile(descriptor, LOCK_EX | LOCK_NB) == 0) return true;
-      if (errno != EWOULDBLOCK && errno != EINTR) return false;
-    }
-    if (now >= deadline) {
-      errno = ETIMEDOUT;
-      return false;
-    }
-    std::this_thread::sleep_for(
-        std::min<LockClock::duration>(pause, std::max(deadline - now, LockClock::duration(0))));
-    pause = std::min(2 * pause, kLongestLockPause);
-  }
+  const WaitBounds bounds =
+      HalfwayPass(LockClock::now(), deadline, std::chrono::milliseconds(1), kLongestLockPause);
+  return WaitUntil(
+      bounds,
+      [&](bool passed) {
+        if (!passed && WaiterBefore(descriptor, ticket)) return LockTry::kBusy;
+        if (LockWholeFile(descriptor, LOCK_EX | LOCK_NB) == 0) return LockTry::kTaken;
+        return errno == EWOULDBLOCK || errno == EINTR ? LockTry::kBusy : LockTry::kFailed;
+      },
+      [](LockClock::duration pause) { std::this_thread::sleep_for(pause); });
 }
 
 // A lock that is free, with no one waiting for it, is taken at once without a place in the

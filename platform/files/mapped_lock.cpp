@@ -11,13 +11,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <new>
 
+#include "platform/files/bounded_wait.h"
 #include "platform/files/data_path.h"
 #include "platform/files/file_lock.h"
 
@@ -43,7 +44,7 @@ constexpr std::size_t kPageSize = 4096;
 static_assert(sizeof(MappedLockState) <= kPageSize);
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 
-using Clock = std::chrono::steady_clock;
+using Clock = WaitClock;
 
 // The longest pause between two looks at the queue: a waiter sees its turn this late at most.
 constexpr std::chrono::milliseconds kLongestPause{4};
@@ -222,31 +223,28 @@ bool MappedLock::Open(const std::filesystem::path& path) {
 
 bool MappedLock::Lock(std::uint64_t ticket, bool wait) {
   const Clock::time_point came = Clock::now();
-  const Clock::time_point deadline = came + LockWaitBound();
-  if (wait) {
-    const Clock::time_point passAt = came + (deadline - came) / 2;
-    for (;;) {
-      const std::uint32_t seen = m_State->turns.load();
-      if (m_State->served.load() >= ticket - 1 || HolderDied(m_State->mutex)) break;
-      const Clock::time_point now = Clock::now();
-      if (now >= passAt) break;
-      // Woken when a turn ends; in short sleeps, as a wake-up may go to a waiter that stopped.
-      SleepOnTurns(m_State->turns, seen, std::min<Clock::duration>(kLongestPause, passAt - now));
-    }
-  }
   int result = 0;
-  for (;;) {
-    const std::uint32_t seen = m_State->turns.load();
+  // The turns seen before a try: a sleep after it ends as soon as they change.
+  std::uint32_t seen = 0;
+  // Once its turn has come, or the holder before it died, it stays come.
+  bool inTurn = !wait;
+  const auto tryTake = [&](bool passed) {
+    seen = m_State->turns.load();
+    inTurn = inTurn || passed || m_State->served.load() >= ticket - 1 || HolderDied(m_State->mutex);
+    if (!inTurn) return LockTry::kBusy;
     result = pthread_mutex_trylock(&m_State->mutex);
-    if (result != EBUSY || !wait) break;
-    const Clock::time_point now = Clock::now();
-    if (now >= deadline) {
-      result = ETIMEDOUT;
-      break;
-    }
-    // Woken when a hold ends; in short sleeps, as a holder that dies wakes no one.
-    SleepOnTurns(m_State->turns, seen, std::min<Clock::duration>(kLongestPause, deadline - now));
-  }
+    if (result == EBUSY) return LockTry::kBusy;
+    return result == 0 || result == EOWNERDEAD ? LockTry::kTaken : LockTry::kFailed;
+  };
+  // Woken when a turn or a hold ends; in short sleeps, as a wake-up may go to a waiter that
+  // stopped, and a holder that dies wakes no one.
+  const auto sleepFor = [&](Clock::duration pause) { SleepOnTurns(m_State->turns, seen, pause); };
+  // A hold without waiting tries once: its deadline has come already.
+  const Clock::time_point deadline = wait ? came + LockWaitBound() : came;
+  const bool taken =
+      WaitUntil(HalfwayPass(came, deadline, kLongestPause, kLongestPause), tryTake, sleepFor);
+  // The deadline came with the lock still held by another.
+  if (!taken && wait && result == EBUSY) result = ETIMEDOUT;
   if (result == EOWNERDEAD) {
     // The holder died holding it: what it guarded is as whole as a write of one call left it.
     pthread_mutex_consistent(&m_State->mutex);
