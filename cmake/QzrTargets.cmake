@@ -45,6 +45,14 @@ function(qzr_test name)
   if(CMAKE_BUILD_TYPE STREQUAL "Release")
     target_compile_options(test_${name} PRIVATE -O1)
   endif()
+  # The test sources compile in batches of QZR_TEST_BATCH files, each batch one unit: the headers
+  # they share are read and their templates made once a batch, not once a file. A batch is one
+  # translation unit, so a file's file-scope names (its anonymous namespace) meet its neighbours':
+  # a clash is a compile error; a source that cannot help it is marked SKIP_UNITY_BUILD_INCLUSION.
+  if(QZR_TEST_BATCH GREATER 1)
+    set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON
+                          UNITY_BUILD_BATCH_SIZE ${QZR_TEST_BATCH})
+  endif()
   set(environment "ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1"
                   "UBSAN_OPTIONS=print_stacktrace=1")
   if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)

@@ -285,7 +285,7 @@ TEST_F(GameCoreTest, EscapeHeldThroughADialogueLineActsInTheFirstFreeFrame) {
   m_Core->SetGameInterface(nullptr);
 }
 
-class RecordingSounds : public CSoundManagerEx {
+class CoreRecordingSounds : public CSoundManagerEx {
  public:
   bool HasSound(const char* name) const override {
     return m_HasMovieSound && std::string(name) == "fmv_audio";
@@ -299,7 +299,7 @@ class RecordingSounds : public CSoundManagerEx {
 };
 
 TEST_F(GameCoreTest, SpaceStopsAPlayingMovieAndItsSoundOncePerPress) {
-  auto* sounds = new RecordingSounds();
+  auto* sounds = new CoreRecordingSounds();
   CCoreTestPeer::SoundManager(*m_Core).reset(sounds);
   SetKey(57, true);
   m_Core->UpdateInput();  // no movie: the key is not remembered
@@ -321,7 +321,7 @@ TEST_F(GameCoreTest, SpaceStopsAPlayingMovieAndItsSoundOncePerPress) {
 // the read, still acts once: the menu key opens the main menu, the skip key stops the movie. A
 // silent movie made no sound of its own, and none is stopped.
 TEST_F(GameCoreTest, APressReleasedBeforeTheInputStepActsOnce) {
-  auto* sounds = new RecordingSounds();
+  auto* sounds = new CoreRecordingSounds();
   sounds->m_HasMovieSound = false;
   CCoreTestPeer::SoundManager(*m_Core).reset(sounds);
   struct Case {

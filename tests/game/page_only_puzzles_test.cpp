@@ -164,7 +164,7 @@ const std::vector<Case> kCases{
      {}},
 };
 
-constexpr std::uint32_t kBackdrop = 0x336699;
+constexpr std::uint32_t kPageBackdrop = 0x336699;
 constexpr std::uint32_t kSpriteColours[] = {0xFF0000, 0x00FF00, 0x0000FF};
 
 class PageOnlyTest : public puzzletest::PuzzleTest {
@@ -255,9 +255,9 @@ TEST_F(PageOnlyTest, EachClassBuildsItsRowAndTakesItAllAwayAgain) {
       EXPECT_NEAR(const_cast<CVyxItem*>(sprite)->GetY() * kHeight, float(want.top), 1e-3f);
     }
 
-    BackBuffer.Clear(0xFF000000 | kBackdrop);
+    BackBuffer.Clear(0xFF000000 | kPageBackdrop);
     page->Draw();
-    EXPECT_EQ(PixelAt(kWidth - 1, kHeight - 1), c.fill ? 0u : kBackdrop);
+    EXPECT_EQ(PixelAt(kWidth - 1, kHeight - 1), c.fill ? 0u : kPageBackdrop);
 
     Close();
     // The class's UnInitialize, then the host's as it deletes the script.
@@ -301,15 +301,15 @@ TEST_F(PageOnlyTest, TheFountainSpriteSitsOnTheBandAndTellsThePageScriptBeforeIt
 
   // The sprite is painted over the picture and on the band above it; its transparent column
   // shows the picture.
-  BackBuffer.Clear(0xFF000000 | kBackdrop);
+  BackBuffer.Clear(0xFF000000 | kPageBackdrop);
   page->Draw();
   EXPECT_EQ(PixelAt(5, 5), kSpriteColours[0]);
   EXPECT_EQ(PixelAt(5, 40), kSpriteColours[0]);
   const std::uint32_t picture = PixelAt(60, 50);
-  EXPECT_NE(picture, kBackdrop);
+  EXPECT_NE(picture, kPageBackdrop);
   EXPECT_NE(picture, kSpriteColours[0]);
   EXPECT_EQ(PixelAt(0, 40), picture);
-  EXPECT_EQ(PixelAt(60, 5), kBackdrop);
+  EXPECT_EQ(PixelAt(60, 5), kPageBackdrop);
 
   // Nothing of the root widget's was saved: what a script put there stays.
   CJpegItem* item = ScriptItem();
@@ -334,7 +334,7 @@ TEST_F(PageOnlyTest, TubeSpritesStepTheirFramesWhileHiddenAndDrawInTheirOrder) {
   EXPECT_EQ(loop->m_CurrentFrame, 1);   // round again
   // Shown at last, the three overlap and the loop is painted last.
   for (const char* name : {"VYX_Anim1", "VYX_Anim2", "VYX_Loop"}) Sprite(name)->SetVisible(true);
-  BackBuffer.Clear(0xFF000000 | kBackdrop);
+  BackBuffer.Clear(0xFF000000 | kPageBackdrop);
   page->Draw();
   EXPECT_EQ(PixelAt(5, 40), kSpriteColours[2]);
   loop->SetVisible(false);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "display_formats.h"
 #include "platform/display/directx_results.h"
 
 namespace {
@@ -12,10 +13,10 @@ namespace {
 using platform::DDPixelFormat;
 using platform::DisplayModeDesc;
 
-const DDPixelFormat k565 = platform::RgbPixelFormat(16, 0xf800, 0x7e0, 0x1f);
-const DDPixelFormat k8888 = platform::RgbPixelFormat(32, 0xff0000, 0xff00, 0xff);
-const DDPixelFormat k555 = platform::RgbPixelFormat(16, 0x7c00, 0x3e0, 0x1f);
-const DDPixelFormat k888 = platform::RgbPixelFormat(24, 0xff0000, 0xff00, 0xff);
+using testformats::k555;
+using testformats::k565;
+using testformats::k888;
+using testformats::k8888;
 
 bool operator==(const DisplayModeDesc& a, const DisplayModeDesc& b) {
   return a.width == b.width && a.height == b.height && a.refreshRate == b.refreshRate &&

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "display_formats.h"
 #include "platform/display/directx_results.h"
 #include "platform/text/text_system.h"
 #include "support/fake_text.h"
@@ -15,10 +16,10 @@ namespace {
 
 using namespace platform;
 
-const DDPixelFormat k565 = RgbPixelFormat(16, 0xf800, 0x7e0, 0x1f);
-const DDPixelFormat k555 = RgbPixelFormat(16, 0x7c00, 0x3e0, 0x1f);
-const DDPixelFormat k888 = RgbPixelFormat(24, 0xff0000, 0xff00, 0xff);
-const DDPixelFormat k8888 = RgbPixelFormat(32, 0xff0000, 0xff00, 0xff);
+using testformats::k555;
+using testformats::k565;
+using testformats::k888;
+using testformats::k8888;
 
 DDSurfaceDesc Desc(std::uint32_t width, std::uint32_t height, const DDPixelFormat& format,
                    std::uint32_t caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY) {

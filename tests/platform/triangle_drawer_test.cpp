@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "display_formats.h"
 #include "platform/display/directx_system.h"
 
 namespace {
@@ -55,9 +56,9 @@ struct Picture {
   RasterImage image;
 };
 
-const DDPixelFormat k8888 = RgbPixelFormat(32, 0xFF0000, 0xFF00, 0xFF);
-const DDPixelFormat k565 = RgbPixelFormat(16, 0xF800, 0x7E0, 0x1F);
-const DDPixelFormat k555 = RgbPixelFormat(16, 0x7C00, 0x3E0, 0x1F);
+using testformats::k555;
+using testformats::k565;
+using testformats::k8888;
 
 DDPixelFormat Depth(std::uint32_t bits) {
   DDPixelFormat f;

@@ -12,7 +12,7 @@ namespace {
 
 using test3d::Near;
 
-constexpr float kPi = std::numbers::pi_v<float>;
+using test3d::kPi;
 
 RotationKey Spline(std::int32_t time, const CQuaternion& q) {
   RotationKey key;

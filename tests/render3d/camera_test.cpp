@@ -12,7 +12,7 @@ namespace {
 
 using test3d::Near;
 
-constexpr float kPi = std::numbers::pi_v<float>;
+using test3d::kPi;
 
 // The core's screen camera on a 640 x 480 screen.
 class CameraTest : public testing::Test {

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "render3d/matrix.h"
 #include "render3d/quaternion.h"
 #include "render3d/vector.h"
 
 namespace test3d {
+
+inline constexpr float kPi = std::numbers::pi_v<float>;
 
 inline testing::AssertionResult Near(const C3DVector& a, const C3DVector& b, float tolerance) {
   if (std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance &&

@@ -16,7 +16,7 @@ namespace {
 
 using test3d::Near;
 
-constexpr float kPi = std::numbers::pi_v<float>;
+using test3d::kPi;
 
 CQuaternion Turn(float x, float y, float z, float angle) { return CQuaternion({x, y, z}, angle); }
 

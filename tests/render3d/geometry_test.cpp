@@ -12,7 +12,7 @@ namespace {
 
 using test3d::Near;
 
-constexpr float kPi = std::numbers::pi_v<float>;
+using test3d::kPi;
 
 // The triangle (0, 0, 0), (1, 0, 0), (0, 1, 0): its normal is +z, so a segment running down z
 // meets its front face.

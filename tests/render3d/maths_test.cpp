@@ -12,7 +12,7 @@ namespace {
 
 using test3d::Near;
 
-constexpr float kPi = std::numbers::pi_v<float>;
+using test3d::kPi;
 const C3DVector kX(1, 0, 0), kY(0, 1, 0), kZ(0, 0, 1);
 
 struct TurnCase {

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr std::uint8_t kUntouched = 0xAB;
+constexpr std::uint8_t kFamilyUntouched = 0xAB;
 
 enum class Kind { k16, k32, k24, kZ32, kZ16, kZRaw };
 
@@ -54,7 +54,7 @@ int BytesOf(Kind k) { return k == Kind::k16 || k == Kind::kZ16 ? 2 : k == Kind::
 class WarpFamilySpanTest : public testing::Test {
  protected:
   void SetUp() override {
-    m_Row.assign(8192, kUntouched);
+    m_Row.assign(8192, kFamilyUntouched);
     TunedTargetLine = m_Row.data();
     TunedZBufferLine = m_Row.data();
     TunedLeftEdge = &m_Edge;
@@ -177,7 +177,7 @@ TEST_F(WarpFamilySpanTest, SamplesAtTheFirstPixelEvery32AndTheLastPixel) {
         EXPECT_NEAR(Shown(c).first + 0.5, exact, 1.0) << c;
         EXPECT_EQ(Shown(c).second, 5) << c;
       }
-      EXPECT_EQ(m_Row[r.length * BytesOf(f.kind)], kUntouched);
+      EXPECT_EQ(m_Row[r.length * BytesOf(f.kind)], kFamilyUntouched);
     }
     // Where the tail reciprocal is exact (r - 1 a power of two, or a run of one) and the step a
     // whole number of coordinate units, every pixel lands exactly: 0.75 texel a pixel from 0.25.
@@ -302,8 +302,8 @@ TEST_F(WarpFamilySpanTest, P4Z16StepsFourPixelsAtAnyLength) {
   for (int length : {1, 2, 3, 5, 7, 33, 37, 67}) {
     SCOPED_TRACE(length);
     Perspective();
-    std::vector<std::uint8_t> expected(m_Row.size(), kUntouched);
-    m_Row.assign(m_Row.size(), kUntouched);
+    std::vector<std::uint8_t> expected(m_Row.size(), kFamilyUntouched);
+    m_Row.assign(m_Row.size(), kFamilyUntouched);
     TunedZBufferLine = expected.data();
     Run(WarpSpanMMXZ16, 1, 1 + length);
     TunedZBufferLine = m_Row.data();
@@ -399,12 +399,12 @@ TEST_F(WarpFamilyFilterTest, WideFiltersBlendBytesAndSampleTheLastRowTwice) {
       for (int k = 0; k < 4; ++k) sum += kW[k] * ((used[k] >> shift) & 0xFF);
       expected |= (sum >> 12) << shift;
     }
-    m_Row.assign(m_Row.size(), kUntouched);
+    m_Row.assign(m_Row.size(), kFamilyUntouched);
     Run(WarpSpanPII32BF, 0, 1);
     std::uint32_t pixel;
     std::memcpy(&pixel, m_Row.data(), 4);
     EXPECT_EQ(pixel, expected);
-    EXPECT_EQ(m_Row[4], kUntouched);
+    EXPECT_EQ(m_Row[4], kFamilyUntouched);
     Run(WarpSpanPII24BF, 0, 1);
     EXPECT_EQ(m_Row[0] | m_Row[1] << 8 | m_Row[2] << 16, int(expected));
   }
@@ -420,7 +420,7 @@ TEST_F(WarpFamilyFilterTest, NothingWithoutARowOrTexture) {
   TunedTargetLine = m_Row.data();
   TunedLeftEdge = nullptr;
   Run(WarpSpanMMX16, 0, 4);
-  EXPECT_EQ(m_Row[0], kUntouched);
+  EXPECT_EQ(m_Row[0], kFamilyUntouched);
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ void* BudgetAllocate(void* data, void* block, std::size_t oldSize, std::size_t n
   return std::realloc(block, newSize);
 }
 
-constexpr char kHeldKey[] = "test.held";
+constexpr char kHeldFlagKey[] = "test.held";
 constexpr char kThreadKey[] = "test.thread";
 
 class OrderFlagTest : public testing::Test {
@@ -206,9 +206,9 @@ class OrderFlagTest : public testing::Test {
         lua_pop(m_L, 1);
         break;
       case Holder::kRegistry:
-        lua_setfield(m_L, LUA_REGISTRYINDEX, kHeldKey);
+        lua_setfield(m_L, LUA_REGISTRYINDEX, kHeldFlagKey);
         Run("raise() ensure()");
-        lua_getfield(m_L, LUA_REGISTRYINDEX, kHeldKey);
+        lua_getfield(m_L, LUA_REGISTRYINDEX, kHeldFlagKey);
         PrintOrder();
         break;
       case Holder::kNewCoroutine:

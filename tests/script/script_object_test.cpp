@@ -20,10 +20,10 @@ bool HasExpectedOwner(CScript* script) {
 }
 
 // A test function: ends the script under g_Ending, as closing its page would.
-CScriptManager* g_Host = nullptr;
+CScriptManager* g_ObjectHost = nullptr;
 int g_Ending = -1;
 int EndScript(lua_State*) {
-  g_Host->DestroyScript(g_Ending);
+  g_ObjectHost->DestroyScript(g_Ending);
   return 0;
 }
 
@@ -32,7 +32,7 @@ class ScriptObjectTest : public ScriptTest {
   void SetUp() override {
     ScriptTest::SetUp();
     lua_register(L(), "HasExpectedOwner", (&ScriptWrapper<"HasExpectedOwner", &HasExpectedOwner>));
-    g_Host = &Host();
+    g_ObjectHost = &Host();
     lua_register(L(), "EndScript", EndScript);
   }
 

@@ -18,9 +18,9 @@
 
 namespace {
 
-class NamedItem : public CItem {
+class NamedLevelItem : public CItem {
  public:
-  explicit NamedItem(const char* name) : CItem(kItemTxt) { Init(name, 0, 0, 0.1f, 0.1f); }
+  explicit NamedLevelItem(const char* name) : CItem(kItemTxt) { Init(name, 0, 0, 0.1f, 0.1f); }
 };
 
 class Lamp : public CSpwItem {
@@ -46,7 +46,7 @@ class Place : public CWarpScene {
   }
   CWarpItem m_Panorama;
   Lamp m_Lamp;
-  NamedItem m_Sign{"sign"};
+  NamedLevelItem m_Sign{"sign"};
 };
 
 class PlaceDecor : public CDecor {
@@ -86,7 +86,7 @@ class ApiLevelTest : public scripttest::ApiTest {
     m_Drag = std::make_unique<DragInterface>();
     ASSERT_TRUE(m_Drag->Create(""));
     m_Core->SetCurInterface(m_Drag.get());
-    for (const char* name : {"Vase", "Key"}) m_Core->RegisterItem(new NamedItem(name));
+    for (const char* name : {"Vase", "Key"}) m_Core->RegisterItem(new NamedLevelItem(name));
   }
   void TearDown() override {
     m_Core->SetCurInterface(m_Interface);

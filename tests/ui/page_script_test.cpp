@@ -32,11 +32,11 @@ class SwitchingItem : public CItem {
   std::function<void()> m_Handler;
 };
 
-// Script functions for the tests: gives the page "Main" of g_Menu the named script; counts the
-// calls.
-CMenu* g_Menu = nullptr;
+// Script functions for the tests: gives the page "Main" of g_ScriptedMenu the named script; counts
+// the calls.
+CMenu* g_ScriptedMenu = nullptr;
 int ChangeMain(lua_State* L) {
-  g_Menu->ChangeScriptPage("Main", lua_tostring(L, 1));
+  g_ScriptedMenu->ChangeScriptPage("Main", lua_tostring(L, 1));
   return 0;
 }
 int g_Ended = 0;
@@ -68,7 +68,7 @@ class PageScriptTest : public uitest::SpriteTest {
                 "function PAGEMAIN.Update(ms) seen = seen .. 'update ' .. ms .. ';' end\n"
                 "function PAGEMAIN.UnInitialize() end\n");
     lua_register(m_Core->Scripts().GetState(), "ChangeMain", ChangeMain);
-    g_Menu = &m_Menu;
+    g_ScriptedMenu = &m_Menu;
     Seen();
   }
   void TearDown() override {

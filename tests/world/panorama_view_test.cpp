@@ -97,7 +97,7 @@ class PanoramaView : public filetest::GameFolderTest {
   bool m_Generated = true;  // the fixture's own place, or data loaded by the test
 };
 
-C3DMatrix LeftAhead() {
+C3DMatrix LeftSideAhead() {
   // The view in which a point's turned z is minus its x: the left side is ahead.
   C3DMatrix view;
   const float rows[3][3] = {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}};
@@ -114,7 +114,7 @@ TEST_F(PanoramaView, AheadTheFirstMarkerIsAtTheCentre) {
 }
 
 TEST_F(PanoramaView, TurnedLeftTheSecondMarkerIsAtTheCentre) {
-  Draw(LeftAhead());
+  Draw(LeftSideAhead());
   ExpectColour(kWidth / 2, kHeight / 2, 250, 250, 30);
   ExpectColour(kWidth / 2, 20, 40, 80, 200);
 }
@@ -153,7 +153,7 @@ TEST_F(DemoPanorama, TheHallAheadAndTurnedLeft) {
   Draw(C3DMatrix());
   WritePicture("hall_ahead.png");
   ExpectColour(kWidth / 2, kHeight / 2, 200, 40, 40);  // the door
-  Draw(LeftAhead());
+  Draw(LeftSideAhead());
   WritePicture("hall_left.png");
   ExpectColour(kWidth / 2, kHeight / 2 - 30, 250, 220, 80);  // the left lamp, 5 degrees up
   EXPECT_EQ(log.text(), "");

@@ -12,7 +12,7 @@ namespace {
 
 using namespace hnmtest;
 
-void CountFrame(std::intptr_t user) { ++*reinterpret_cast<std::atomic<int>*>(user); }
+void CountSoakFrame(std::intptr_t user) { ++*reinterpret_cast<std::atomic<int>*>(user); }
 
 TEST(HnmSoak, OpenPlayPauseCloseInALoop) {
   // 200 frames a second: a 5 ms period. The second player decodes MPEG-4 frames at the same
@@ -38,7 +38,7 @@ TEST(HnmSoak, OpenPlayPauseCloseInALoop) {
   ASSERT_TRUE(looping.SetLoop(true));
   std::atomic<int> loopingFrames{0};
   ASSERT_TRUE(
-      looping.SetFrameCallback(&CountFrame, reinterpret_cast<std::intptr_t>(&loopingFrames)));
+      looping.SetFrameCallback(&CountSoakFrame, reinterpret_cast<std::intptr_t>(&loopingFrames)));
   ASSERT_EQ(looping.Play(pixels.data() + 16 * 16 * 4, kHnmOutputMemory, nullptr, 4), kHnmOk);
 
   for (int round = 0; round < 40; ++round) {
