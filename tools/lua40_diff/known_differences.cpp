@@ -34,7 +34,8 @@ std::string MaskAddresses(const std::string& line) {
 }
 
 // The line of the program that the number names holds a `for` loop's head.
-bool IsForLine(const std::string& program, long number) {
+// Line `number` of `program` (1 for the first), empty past its end.
+std::string LineOf(const std::string& program, long number) {
   long line = 1;
   std::size_t at = 0;
   while (line < number && at != std::string::npos) {
@@ -42,9 +43,27 @@ bool IsForLine(const std::string& program, long number) {
     if (at != std::string::npos) ++at;
     ++line;
   }
-  if (at == std::string::npos) return false;
-  const std::string text = program.substr(at, program.find('\n', at) - at);
-  return text.find("for ") != std::string::npos;
+  if (at == std::string::npos || at >= program.size()) return {};
+  return program.substr(at, program.find('\n', at) - at);
+}
+
+bool IsForLine(const std::string& program, long number) {
+  return LineOf(program, number).find("for ") != std::string::npos;
+}
+
+// A `for` loop's own line, or the line of its last statement: one that a loop opened above and
+// the next line's `end` closes.
+bool IsForLoopLine(const std::string& program, long number) {
+  if (IsForLine(program, number)) return true;
+  const std::string next = LineOf(program, number + 1);
+  if (next.find_first_not_of(" \t") == std::string::npos ||
+      next.compare(next.find_first_not_of(" \t"), 3, "end") != 0) {
+    return false;
+  }
+  for (long line = number - 1; line >= 1; --line) {
+    if (IsForLine(program, line)) return true;
+  }
+  return false;
 }
 
 bool Always(const FirstDifference&) { return true; }
@@ -54,7 +73,7 @@ bool HookLineAtFor(const FirstDifference& d) {
   const std::regex hook("^hook\t([0-9]+)");
   for (const std::string* line : {&d.real, &d.ours}) {
     std::smatch m;
-    if (std::regex_search(*line, m, hook) && IsForLine(d.program, std::stol(m[1]))) return true;
+    if (std::regex_search(*line, m, hook) && IsForLoopLine(d.program, std::stol(m[1]))) return true;
   }
   return false;
 }
@@ -99,7 +118,7 @@ constexpr KnownDifference kRows[] = {
      "A `%` upvalue of a local that nothing assigns after its declaration is that local itself",
      Construct::kSetlocalOfUpvalue},
     {"line-hook-for-line", Basis::kReadme,
-     "A line hook sees a `for` loop's own line once more as the loop starts and at each round",
+     "A line hook sees the line of a `for` loop's last statement once more as the loop starts",
      Construct::kNone, nullptr, Construct::kHook, HookLineAtFor},
     {"error-message-chain", Basis::kReadme,
      "An error raised inside `_ERRORMESSAGE` reaches `_ERRORMESSAGE` again",
