@@ -133,7 +133,11 @@ bool RoomForErrorMessage(lua_State* L, const char* message, int level) {
 // of _ERRORMESSAGE, made from one of the host functions that the chain is read by.
 void CallErrorMessage(lua_State* L, const char* message) {
   if (!RoomForErrorMessage(L, message, 1)) return;
-  lua_getglobal(L, "_ERRORMESSAGE");
+  // Raw, as 4.0 reads it: a "getglobal" method of nil's tag is not asked.
+  PushTableContents(L, LUA_GLOBALSINDEX);
+  lua_pushliteral(L, "_ERRORMESSAGE");
+  lua_rawget(L, -2);
+  lua_remove(L, -2);
   if (!lua_isfunction(L, -1)) {
     lua_pop(L, 1);
     return;
@@ -235,12 +239,39 @@ bool PushMethodEvent(lua_State* L, int level) {
   return event != nullptr;
 }
 
+// Pushes a run-time error's message that names a local of the translation as 4.0 names the value
+// it holds (lua40::ObjectNameOf), or without a variable where 4.0 names none. False, with nothing
+// pushed, for a message naming no such local.
+bool PushObjectNamed(lua_State* L, const char* body) {
+  constexpr std::string_view kLocal = " local '_L40";
+  const char* local = std::strstr(body, kLocal.data());
+  const char* close = local != nullptr ? std::strstr(local + 8, "' (") : nullptr;
+  if (close == nullptr) return false;
+  std::string kind, variable;
+  const std::string_view name(local + 8, static_cast<std::size_t>(close - local - 8));
+  lua_pushlstring(L, body, static_cast<std::size_t>(local - body) + 1);
+  if (lua40::ObjectNameOf(name, &kind, &variable)) {
+    lua_pushfstring(L, "%s '", kind.c_str());
+    lua_pushlstring(L, variable.data(), variable.size());
+    lua_pushstring(L, close);
+    lua_concat(L, 4);
+  } else {
+    const char* end = std::strchr(close, ')');
+    if (end == nullptr) end = close + std::strlen(close) - 1;
+    lua_pushlstring(L, close + 3, static_cast<std::size_t>(end - close - 3));
+    lua_pushstring(L, end + 1);
+    lua_concat(L, 3);
+  }
+  return true;
+}
+
 // Pushes a run-time error's message without the variable that 5.1 names in it where 4.0 names
 // none: an upvalue (4.0 names no upvalue, and a translated chunk's hold hidden names), and a
 // field or a method whose key is no constant name ("attempt to index a nil value"); a method that
 // 5.1 names is a field in 4.0's words. False, with nothing pushed, for a message it leaves.
 bool PushWithoutVariable(lua_State* L, const char* body) {
   if (!StartsWith(body, "attempt to ")) return false;
+  if (PushObjectNamed(L, body)) return true;
   const char* name = nullptr;
   for (const char* kind : {" upvalue '", " field '?' (", " method '?' ("}) {
     if ((name = std::strstr(body, kind)) != nullptr) break;
