@@ -211,12 +211,13 @@ int ListForNext(lua_State* L) {
   return 1;
 }
 
-// The step of 5.1's own loop (lforin's), which hands it back the key it answered last; the body
-// may have cleared it and grown the table since, so that 5.1 no longer knows it.
+// The step of 5.1's own loop (lforin's), which hands it back the key it answered last, one the
+// table holds or held whatever the body does with its own: 5.1's step as it is. One cleared and
+// then lost as the table grew is refused in 5.1's words, which the error handler rewords.
 int ListForStep(lua_State* L) {
   luaL_checktype(L, 1, LUA_TTABLE);
   lua_settop(L, 2);
-  if (NextInWalk(L, 1)) return 2;
+  if (lua_next(L, 1) != 0) return 2;
   lua_pushnil(L);
   return 1;
 }

@@ -12,6 +12,7 @@
 #include "platform/files/data_path.h"
 #include "platform/system/format_text.h"
 #include "script/lua40/translate.h"
+#include "script/lua40lib.h"
 #include "script/lua_globals_guard.h"
 #include "script/lua_tags.h"
 #include "script/lua_tail_calls.h"
@@ -212,6 +213,15 @@ const char* AfterPosition(lua_State* L, int level, const char* message) {
                                                                              : nullptr;
 }
 
+// Whether the function at `level` is one of the runtime's helpers of translated chunks.
+bool RuntimeHelperAt(lua_State* L, int level) {
+  lua_Debug frame;
+  if (lua_getstack(L, level, &frame) == 0 || lua_getinfo(L, "f", &frame) == 0) return false;
+  const lua_CFunction function = lua_tocfunction(L, -1);
+  lua_pop(L, 1);
+  return function != nullptr && lua40lib::IsRuntimeHelper(function);
+}
+
 bool StartsWith(const char* text, std::string_view prefix) {
   return std::strncmp(text, prefix.data(), prefix.size()) == 0;
 }
@@ -307,6 +317,11 @@ void RewordAs40(lua_State* L, int index) {
   const char* body = AfterPosition(L, 1, message);
   if (body == nullptr) body = AfterPosition(L, 2, message);
   if (body == nullptr) body = message;
+  if (std::strcmp(body, "invalid key to 'next'") == 0 && RuntimeHelperAt(L, 1)) {
+    lua_pushliteral(L, "invalid key for `next'");  // a table loop's step met a key it lost
+    lua_replace(L, index);
+    return;
+  }
   const bool reworded = StartsWith(body, "attempt to ") || StartsWith(body, "bad argument #");
   if (!reworded) {
     if (body != message) {
