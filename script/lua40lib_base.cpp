@@ -173,8 +173,7 @@ bool IsNotANumber(lua_State* L, int index) {
   return lua_type(L, index) == LUA_TNUMBER && std::isnan(lua_tonumber(L, index));
 }
 
-// What 4.0's library answers for a success that has no value to answer: a null userdata.
-void PushSuccess(lua_State* L) { lua_pushlightuserdata(L, nullptr); }
+void PushSuccess(lua_State* L) { PushSuccessValue(L); }
 
 // Runs a chunk of the library's own with the `nargs` values on top as its arguments.
 void RunChunk(lua_State* L, const char* text, const char* name, int nargs) {
@@ -255,8 +254,8 @@ int Next(lua_State* L) {
 // error, otherwise the error goes on without a second message. A given handler (nil too)
 // stands in for _ERRORMESSAGE during the call.
 int Call(lua_State* L) {
+  const char* options = OptText(L, 3, "");  // 4.0 names a wrong mode before a wrong table
   CheckContents(L, 2);
-  const char* options = OptText(L, 3, "");
   const bool keepGoing = std::strchr(options, 'x') != nullptr;
   int savedHandler = 0;
   if (lua_gettop(L) >= 4) {

@@ -212,7 +212,8 @@ int ListForNext(lua_State* L) {
 }
 
 // The step of 5.1's own loop (lforin's), which hands it back the key it answered last, one the
-// table holds or held whatever the body does with its own: 5.1's step as it is.
+// table holds or held whatever the body does with its own: 5.1's step as it is. One cleared and
+// then lost as the table grew is refused in 5.1's words, which the error handler rewords.
 int ListForStep(lua_State* L) {
   luaL_checktype(L, 1, LUA_TTABLE);
   lua_settop(L, 2);

@@ -12,6 +12,7 @@
 #include "platform/files/data_path.h"
 #include "platform/system/format_text.h"
 #include "script/lua40/translate.h"
+#include "script/lua40lib.h"
 #include "script/lua_globals_guard.h"
 #include "script/lua_tags.h"
 #include "script/lua_tail_calls.h"
@@ -133,7 +134,11 @@ bool RoomForErrorMessage(lua_State* L, const char* message, int level) {
 // of _ERRORMESSAGE, made from one of the host functions that the chain is read by.
 void CallErrorMessage(lua_State* L, const char* message) {
   if (!RoomForErrorMessage(L, message, 1)) return;
-  lua_getglobal(L, "_ERRORMESSAGE");
+  // Raw, as 4.0 reads it: a "getglobal" method of nil's tag is not asked.
+  PushTableContents(L, LUA_GLOBALSINDEX);
+  lua_pushliteral(L, "_ERRORMESSAGE");
+  lua_rawget(L, -2);
+  lua_remove(L, -2);
   if (!lua_isfunction(L, -1)) {
     lua_pop(L, 1);
     return;
@@ -208,6 +213,15 @@ const char* AfterPosition(lua_State* L, int level, const char* message) {
                                                                              : nullptr;
 }
 
+// Whether the function at `level` is one of the runtime's helpers of translated chunks.
+bool RuntimeHelperAt(lua_State* L, int level) {
+  lua_Debug frame;
+  if (lua_getstack(L, level, &frame) == 0 || lua_getinfo(L, "f", &frame) == 0) return false;
+  const lua_CFunction function = lua_tocfunction(L, -1);
+  lua_pop(L, 1);
+  return function != nullptr && lua40lib::IsRuntimeHelper(function);
+}
+
 bool StartsWith(const char* text, std::string_view prefix) {
   return std::strncmp(text, prefix.data(), prefix.size()) == 0;
 }
@@ -235,12 +249,39 @@ bool PushMethodEvent(lua_State* L, int level) {
   return event != nullptr;
 }
 
+// Pushes a run-time error's message that names a local of the translation as 4.0 names the value
+// it holds (lua40::ObjectNameOf), or without a variable where 4.0 names none. False, with nothing
+// pushed, for a message naming no such local.
+bool PushObjectNamed(lua_State* L, const char* body) {
+  constexpr std::string_view kLocal = " local '_L40";
+  const char* local = std::strstr(body, kLocal.data());
+  const char* close = local != nullptr ? std::strstr(local + 8, "' (") : nullptr;
+  if (close == nullptr) return false;
+  std::string kind, variable;
+  const std::string_view name(local + 8, static_cast<std::size_t>(close - local - 8));
+  lua_pushlstring(L, body, static_cast<std::size_t>(local - body) + 1);
+  if (lua40::ObjectNameOf(name, &kind, &variable)) {
+    lua_pushfstring(L, "%s '", kind.c_str());
+    lua_pushlstring(L, variable.data(), variable.size());
+    lua_pushstring(L, close);
+    lua_concat(L, 4);
+  } else {
+    const char* end = std::strchr(close, ')');
+    if (end == nullptr) end = close + std::strlen(close) - 1;
+    lua_pushlstring(L, close + 3, static_cast<std::size_t>(end - close - 3));
+    lua_pushstring(L, end + 1);
+    lua_concat(L, 3);
+  }
+  return true;
+}
+
 // Pushes a run-time error's message without the variable that 5.1 names in it where 4.0 names
 // none: an upvalue (4.0 names no upvalue, and a translated chunk's hold hidden names), and a
 // field or a method whose key is no constant name ("attempt to index a nil value"); a method that
 // 5.1 names is a field in 4.0's words. False, with nothing pushed, for a message it leaves.
 bool PushWithoutVariable(lua_State* L, const char* body) {
   if (!StartsWith(body, "attempt to ")) return false;
+  if (PushObjectNamed(L, body)) return true;
   const char* name = nullptr;
   for (const char* kind : {" upvalue '", " field '?' (", " method '?' ("}) {
     if ((name = std::strstr(body, kind)) != nullptr) break;
@@ -276,6 +317,11 @@ void RewordAs40(lua_State* L, int index) {
   const char* body = AfterPosition(L, 1, message);
   if (body == nullptr) body = AfterPosition(L, 2, message);
   if (body == nullptr) body = message;
+  if (std::strcmp(body, "invalid key to 'next'") == 0 && RuntimeHelperAt(L, 1)) {
+    lua_pushliteral(L, "invalid key for `next'");  // a table loop's step met a key it lost
+    lua_replace(L, index);
+    return;
+  }
   const bool reworded = StartsWith(body, "attempt to ") || StartsWith(body, "bad argument #");
   if (!reworded) {
     if (body != message) {

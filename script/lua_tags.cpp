@@ -771,8 +771,8 @@ int Gettagmethod(lua_State* L) {
 // copytagmethods(to, from): every method of `from` that `to` can have given to `to`, "gc" left
 // where it is as no script sets it; answers `to`. Both must be tags.
 int Copytagmethods(lua_State* L) {
+  const int from = CheckScriptInteger<int>(L, 2);  // 4.0 names a wrong second tag first
   const int to = CheckScriptInteger<int>(L, 1);
-  const int from = CheckScriptInteger<int>(L, 2);
   CheckTag(L, to);
   CheckTag(L, from);
   for (const TagEvent& event : kTagEvents) {
@@ -944,6 +944,12 @@ int GiveTableTag(lua_State* L) {
 void PushGiveTableTag(lua_State* L) {
   lua_getfield(L, LUA_REGISTRYINDEX, kTableTagMethods);
   lua_pushcclosure(L, GiveTableTag, 1);
+}
+
+void PushSuccessValue(lua_State* L) {
+  lua_newuserdata(L, 0);
+  PushTypeMetatable(L, kTagUserdata, true);  // tag 0's methods reach it as a light user value's
+  lua_setmetatable(L, -2);
 }
 
 int TagOf(lua_State* L, int index) {

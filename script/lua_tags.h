@@ -38,6 +38,10 @@ const char* EventOfMethodAt(lua_State* L, int level);
 // The same for the function at `function` (absolute).
 const char* EventOfMethod(lua_State* L, int function);
 
+// Pushes what 4.0's library answers for a success that has no value to answer: a new empty
+// userdata of tag 0, at an address of its own, which takes tag 0's methods.
+void PushSuccessValue(lua_State* L);
+
 // The 4.0 tag of the value at `index`.
 int TagOf(lua_State* L, int index);
 

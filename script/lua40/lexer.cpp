@@ -86,6 +86,32 @@ bool SplitHiddenName(std::string_view name, std::string_view suffix, std::string
   return prefix->find_first_not_of('_', kHiddenPrefix.size()) == std::string_view::npos;
 }
 
+void AppendObjectName(char kind, std::string_view name, std::string* out) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  out->push_back(kind);
+  out->push_back('_');
+  for (const char c : name) {
+    out->push_back(kDigits[static_cast<unsigned char>(c) >> 4]);
+    out->push_back(kDigits[static_cast<unsigned char>(c) & 15]);
+  }
+}
+
+bool ObjectNameOf(std::string_view name, std::string* kind, std::string* variable) {
+  if (name.substr(0, kHiddenPrefix.size()) != kHiddenPrefix) return false;
+  name.remove_prefix(std::min(name.find_first_not_of('_', kHiddenPrefix.size()), name.size()));
+  if (name.size() < 3 || name[0] != 'b' || name[2] != '_' || name.size() % 2 != 1) return false;
+  const char* const kinds[] = {"global", "local", "field"};
+  const std::size_t which = std::string_view("glf").find(name[1]);
+  if (which == std::string_view::npos) return false;
+  variable->clear();
+  for (std::size_t i = 3; i + 1 < name.size(); i += 2) {
+    const auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+    variable->push_back(static_cast<char>(digit(name[i]) * 16 + digit(name[i + 1])));
+  }
+  *kind = kinds[which];
+  return true;
+}
+
 std::string Lexer::HiddenPrefix() const {
   return std::string(kHiddenPrefix) + std::string(std::size_t(m_HiddenUnderscores + 1), '_');
 }

@@ -399,7 +399,10 @@ void Printer::CopiesRead(const Stat* s, const StatPlan& plan) {
     LocalName(s->names[0].line, Name(s->names[0].text));
   }
   Put(s->line, "do local");
-  if (field != nullptr) Hidden("b,");
+  if (field != nullptr) {
+    HiddenObject(field->a);
+    m_Out += ',';
+  }
   CopyNames(f);
   Word("=");
   if (field != nullptr) {
@@ -410,7 +413,7 @@ void Printer::CopiesRead(const Stat* s, const StatPlan& plan) {
   const Function* const outer = m_CopiesRead;
   m_CopiesRead = f;
   if (field != nullptr) {
-    Hidden("b");
+    HiddenObject(field->a);
     FieldName(field->line3, Name(field->text));
     if (s->kind == StatKind::kAssign) At(s->line2);
     Word("=");
@@ -424,6 +427,30 @@ void Printer::CopiesRead(const Stat* s, const StatPlan& plan) {
   }
   m_CopiesRead = outer;
   Word("end");
+}
+
+// The hidden local of the object a closure is stored in, named so that an error indexing it
+// names the object as 4.0 does (AppendObjectName).
+void Printer::HiddenObject(const Expr* object) {
+  Hidden("b");
+  switch (object->kind) {
+    case ExprKind::kGlobal:
+      AppendObjectName('g', Name(object->text), &m_Out);
+      break;
+    case ExprKind::kLocal:
+      AppendObjectName('l', Name(object->text), &m_Out);
+      break;
+    case ExprKind::kField:
+      AppendObjectName('f', Name(object->text), &m_Out);
+      break;
+    case ExprKind::kIndex:
+      if (object->b->kind == ExprKind::kString) {
+        AppendObjectName('f', m_Chunk.String(object->b->text), &m_Out);
+      }
+      break;
+    default:
+      break;
+  }
 }
 
 // The values of a return, an assignment to names or a local statement, or the arguments of a call

@@ -137,6 +137,7 @@ class Printer {
   void TableName(const Expr* e);
   bool ReadFirst(const Stat* s);
   void CopiesRead(const Stat* s, const StatPlan& plan);
+  void HiddenObject(const Expr* object);
   void LeadWhile(const Stat* s);
   void LeadRepeat(const Stat* s);
   void HoistedValues(const Stat* s, const StatPlan& plan);

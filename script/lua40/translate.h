@@ -71,6 +71,15 @@ void ReleaseSpareMemory();
 // `suffix`); `prefix` gets the prefix.
 bool SplitHiddenName(std::string_view name, std::string_view suffix, std::string_view* prefix);
 
+// The hidden local that holds the object a closure is stored in ("a.n = function ... %x end")
+// carries, after the suffix "b", how 4.0 names that object in an error: "g" (a global), "l" (a
+// local) or "f" (a field), '_' and the name's bytes in hex. Appends that to `out`.
+void AppendObjectName(char kind, std::string_view name, std::string* out);
+// How 4.0 names the value a local of the translation holds ("_L40" and on), in an error: its
+// kind ("global", "local" or "field") and its name; false when 4.0 names none, or when `name` is
+// none of the translation's.
+bool ObjectNameOf(std::string_view name, std::string* kind, std::string* variable);
+
 // How 4.0 names a chunk in its messages: "string \"...\"", "file `...'" or the name after '='.
 // Messages name a chunk in up to 80 bytes, the debug interface (short_src, tracebacks) in 60.
 inline constexpr std::size_t kChunkIdSize = 80;

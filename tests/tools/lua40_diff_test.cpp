@@ -222,7 +222,7 @@ TEST(KnownDifferences, ExcuseOnlyTheDifferencesTheirRowsName) {
       {"two wrong arguments named in the other order",
        {0, "", "error: bad argument #2 to `copytagmethods' (number expected, got nil)",
         "error: bad argument #1 to `copytagmethods' (number expected, got string)"},
-       "argument-check-order",
+       nullptr,
        nullptr},
       {"the same argument with another complaint",
        {0, "", "error: bad argument #2 to `copytagmethods' (number expected, got nil)",
@@ -236,7 +236,7 @@ TEST(KnownDifferences, ExcuseOnlyTheDifferencesTheirRowsName) {
       {"the layer killed by a signal", {0, "", "v\t1", "<killed by signal 11>"}, nullptr, nullptr},
       {"4.0's message for next's key",
        {0, "", "error: invalid key for `next'", "error: invalid key to 'next'"},
-       "next-message",
+       nullptr,
        nullptr},
   };
   for (const Case& c : cases) {

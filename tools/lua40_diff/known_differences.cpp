@@ -262,36 +262,6 @@ constexpr KnownDifference kRows[] = {
        if (!EitherStartsWith(d, "hook")) return false;
        return EitherStartsWith(d, "error:") || BothStartWith(d, "hook name\t");
      }},
-    {"next-message", Basis::kBeingFixed,
-     "4.0 says \"invalid key for `next'\" where the layer says \"invalid key to 'next'\" (a walk "
-     "whose key was removed after the table grew)",
-     Construct::kNone, nullptr, Construct::kNone,
-     [](const FirstDifference& d) {
-       return d.real.find("invalid key for `next'") != std::string::npos &&
-              d.ours.find("invalid key to 'next'") != std::string::npos;
-     },
-     true},
-    {"success-value", Basis::kBeingFixed,
-     "4.0 answers success (dofile, dostring, closefile, writeto()) with a userdata at an address, "
-     "the layer with one at none, printed userdata(0): (nil)",
-     Construct::kNone, nullptr, Construct::kNone,
-     [](const FirstDifference& d) {
-       static const std::regex nil("userdata\\(0\\): \\(nil\\)");
-       return std::regex_replace(d.ours, nil, "userdata(0): ADDR") == d.real;
-     },
-     true},
-    {"argument-check-order", Basis::kBeingFixed,
-     "4.0 checks some functions' arguments in another order than the layer (call its mode "
-     "before its table, copytagmethods its second tag before its first), so that of two wrong "
-     "arguments it names the other",
-     Construct::kNone, nullptr, Construct::kNone,
-     [](const FirstDifference& d) {
-       static const std::regex argument("bad argument #([0-9]+) to `([^']*)'");
-       std::smatch a, b;
-       return std::regex_search(d.real, a, argument) && std::regex_search(d.ours, b, argument) &&
-              a[2] == b[2] && a[1] != b[1];
-     },
-     true},
     {"upvalue-getglobal", Basis::kBeingFixed,
      "4.0 reads a `%` upvalue of a global through the global's getglobal tag method, the layer "
      "reads it raw",
@@ -302,18 +272,6 @@ constexpr KnownDifference kRows[] = {
     {"call-count-overflow", Basis::kBeingFixed,
      "4.0 raises \"stack overflow\" for call of a table whose n is a thousand, the layer calls",
      Construct::kNone, nullptr, Construct::kLargeCount, Always},
-    {"hidden-local-name", Basis::kBeingFixed,
-     "4.0 names the global an error meets, the layer a hidden local of the translation (`_L40b')",
-     Construct::kNone, nullptr, Construct::kNone,
-     [](const FirstDifference& d) {
-       static const std::regex hidden("`_L[0-9]+[a-z]*'");
-       return std::regex_search(d.ours, hidden);
-     },
-     true},
-    {"errormessage-getglobal", Basis::kBeingFixed,
-     "4.0 reads _ERRORMESSAGE raw on its error path, the layer through a getglobal tag method",
-     Construct::kNone, nullptr, Construct::kNone,
-     [](const FirstDifference& d) { return StartsWith(d.ours, "tm getglobal '_ERRORMESSAGE'"); }},
 };
 
 std::string Squeezed(const std::string& text) {

@@ -2427,14 +2427,15 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     LibraryAnswersAndTexts, Lua40Scripts,
     testing::Values(
-        // A success with nothing to answer is a null userdata, one value however it came.
-        ScriptCase{"SuccessIsANullUserdata",
+        // A success with nothing to answer is a new userdata of tag 0, at an address of its
+        // own, so that no two are equal.
+        ScriptCase{"SuccessIsANewUserdata",
                    "f = tmpname()\nh = openfile(f, 'w')\nwrite(h, 'x')\n"
                    "print(type(flush(h)), tag(flush()), type(closefile(h)))\n"
                    "print(type(rename(f, f .. '.b')), tag(remove(f .. '.b')), "
                    "remove(f .. '.b') == nil)\n"
-                   "print(flush() == dostring('y = 1'), tostring(flush()))",
-                   "userdata\t0\tuserdata\nuserdata\t0\t1\n1\tuserdata(0): (nil)\n"},
+                   "print(flush() == dostring('y = 1'), (gsub(tostring(flush()), '0x%x+', 'A')))",
+                   "userdata\t0\tuserdata\nuserdata\t0\t1\nnil\tuserdata(0): A\t1\n"},
         ScriptCase{"FunctionsCalledThroughCallAreNamedByTheirGlobal",
                    "print(call(strsub, {n = 1}, 'x', function(m) print('H: ' .. m) end))\n"
                    "print(call(strsub, {}, 'x'))\nmine = strlen\nstrlen = nil\n"
