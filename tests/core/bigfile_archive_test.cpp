@@ -1099,7 +1099,9 @@ TEST_F(BigFileDamageTest, EachDamagedEntryIsSaidWithItsArchiveAndTheGoodOnesServ
     const std::vector<std::string> damaged = ExpectGoodEntriesAndOneLineForEachDamagedOne(
         m_Dir.Write("cut.bf", good.substr(0, cut)).string());
     saidEver += damaged.size();
-    if (cut == good.size()) EXPECT_TRUE(damaged.empty());
+    if (cut == good.size()) {
+      EXPECT_TRUE(damaged.empty());
+    }
     if (HasFailure()) return;
   }
   EXPECT_GT(saidEver, 0u);

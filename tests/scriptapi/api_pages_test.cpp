@@ -338,9 +338,9 @@ TEST_F(ApiPagesTest, ALinkTextLevelBeyondTheIntegersKeepsTheOffsetAtTheirEnd) {
                {"1e300", std::numeric_limits<std::int32_t>::min()},
                {"0/0", std::numeric_limits<std::int32_t>::max()}};
   for (const auto& c : cases) {
-    EXPECT_EQ(Answer(std::string("r = SetLinkTextLevel(GetMenuPtr(), 'Main', 'Links', ") +
-                     c.level + ")"),
-              "0")
+    EXPECT_EQ(
+        Answer(std::string("r = SetLinkTextLevel(GetMenuPtr(), 'Main', 'Links', ") + c.level + ")"),
+        "0")
         << c.level;
     EXPECT_EQ(links->m_ScrollOffset, c.offset) << c.level;
   }
@@ -368,8 +368,6 @@ TEST_F(ApiPagesTest, AnImageItemTakesItsSmallPictureInPlace) {
   EXPECT_EQ(Answer("r = ChangeImageItem('Menu', 'Main', 'Door', 'Missing.jpg', 0)"), "-1");
   EXPECT_EQ(door->m_Files.back(), "Missing.jpg");
 }
-
-}  // namespace
 
 // A chain of errors raised inside _ERRORMESSAGE is bounded for the whole state, as 4.0's one
 // stack bounds it, whatever protected calls the handler makes before it raises: from a menu
@@ -424,3 +422,5 @@ TEST_F(ApiPagesTest, AChainOfErrorsEndsWithinTheStackWhateverItsHandlerRuns) {
         << handler.name;
   }
 }
+
+}  // namespace

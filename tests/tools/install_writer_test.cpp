@@ -119,7 +119,9 @@ TEST(InstallWriterTest, StatementsTheReaderWouldRefuseOrReadOtherwiseAreRefused)
     SCOPED_TRACE(c.name);
     std::string error;
     EXPECT_EQ(BuildInstallDescription(c.statements, &error).has_value(), c.taken) << error;
-    if (!c.taken) EXPECT_NE(error.find("cannot hold"), std::string::npos) << error;
+    if (!c.taken) {
+      EXPECT_NE(error.find("cannot hold"), std::string::npos) << error;
+    }
   }
   InstallStatements all;
   all.version = InstallStatements::Version{1, 2, 3};

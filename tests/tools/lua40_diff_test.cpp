@@ -149,7 +149,7 @@ TEST(KnownDifferences, ExcuseOnlyTheDifferencesTheirRowsName) {
        "line-hook-for-line"},
       {"a line hook's line before an end that closes no for loop",
        {Bit(Construct::kHook), "x = 1\nif x then\n  y = x\nend\nz = 1\n", "hook\t5", "hook\t3"},
-       nullptr,
+       "operation-lines-at-hooks",
        nullptr},
       {"a line hook's line in a program without hooks",
        {0, "x = 1\ny = 2\nz = 3\n", "hook\t3", "hook\t2"},

@@ -352,8 +352,6 @@ TEST_F(ZoneTest, TheCreaterNeedsTheScenesViewItem) {
   CItem::ResetLoaders();
 }
 
-}  // namespace
-
 // A panorama zone is hit exactly where the panorama shows it. The faces are painted as the
 // panorama generator lays out its texels: red where the texel's direction lies inside the
 // zone's quad (as seen from the eye), grey elsewhere; they are drawn through the warp with the
@@ -494,3 +492,5 @@ TEST_F(PanoramaZoneTest, AZoneIsHitWhereThePanoramaDrawsIt) {
   }
   CWarpItem::ResetStatics();
 }
+
+}  // namespace
