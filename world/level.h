@@ -20,9 +20,10 @@ class CScene;
 // frame database its decors name, which they share. The costliest record for its bytes is a decor
 // of a two-byte name naming a database of a two-byte name, with nothing in it: 20 bytes, and 396
 // for the decor object, its place among the level's decors and, while the level loads, the
-// database's name among those looked for; a scene of a two-byte name with nothing in it comes
-// next (22 bytes, 416). Both are well-formed, so no lower bound holds.
-inline constexpr std::uint64_t kLevelHeapPerFileByte = 20;
+// database's name among those looked for (19.4 a byte as the checking trees' heap rounds, 20.6 as
+// the optimised tree's does); a scene of a two-byte name with nothing in it comes next (22 bytes,
+// 416). Both are well-formed, so no lower bound holds.
+inline constexpr std::uint64_t kLevelHeapPerFileByte = 21;
 // The same for item records alone: a record its loader does not read whole is refused, so none is
 // kept from fewer bytes than its fields. The costliest for its bytes is a sprite animation's sound
 // name of two bytes (6 bytes, 64 for its place among the animation's names, 72 rounded), then a
