@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <regex>
+#include <string_view>
+#include <vector>
 
 namespace lua40diff {
 
@@ -33,35 +35,31 @@ std::string MaskAddresses(const std::string& line) {
   return out;
 }
 
-// The line of the program that the number names holds a `for` loop's head.
-// Line `number` of `program` (1 for the first), empty past its end.
-std::string LineOf(const std::string& program, long number) {
-  long line = 1;
-  std::size_t at = 0;
-  while (line < number && at != std::string::npos) {
-    at = program.find('\n', at);
-    if (at != std::string::npos) ++at;
-    ++line;
+// The program's lines, the first at [0].
+std::vector<std::string_view> LinesOf(const std::string& program) {
+  std::vector<std::string_view> lines;
+  for (std::size_t at = 0; at < program.size();) {
+    const std::size_t end = std::min(program.find('\n', at), program.size());
+    lines.push_back(std::string_view(program).substr(at, end - at));
+    at = end + 1;
   }
-  if (at == std::string::npos || at >= program.size()) return {};
-  return program.substr(at, program.find('\n', at) - at);
+  return lines;
 }
 
-bool IsForLine(const std::string& program, long number) {
-  return LineOf(program, number).find("for ") != std::string::npos;
-}
-
-// A `for` loop's own line, or the line of its last statement: one that a loop opened above and
-// the next line's `end` closes.
+// Line `number` (1 for the first) is a `for` loop's own line, or the line of its last statement:
+// one that a loop opened above and the next line's `end` closes.
 bool IsForLoopLine(const std::string& program, long number) {
-  if (IsForLine(program, number)) return true;
-  const std::string next = LineOf(program, number + 1);
-  if (next.find_first_not_of(" \t") == std::string::npos ||
-      next.compare(next.find_first_not_of(" \t"), 3, "end") != 0) {
-    return false;
-  }
+  const std::vector<std::string_view> lines = LinesOf(program);
+  const auto isFor = [&](long n) {
+    return n >= 1 && n <= long(lines.size()) && lines[n - 1].find("for ") != std::string::npos;
+  };
+  if (isFor(number)) return true;
+  if (number < 1 || number >= long(lines.size())) return false;
+  const std::string_view next = lines[number];
+  const std::size_t start = next.find_first_not_of(" \t");
+  if (start == std::string_view::npos || next.substr(start, 3) != "end") return false;
   for (long line = number - 1; line >= 1; --line) {
-    if (IsForLine(program, line)) return true;
+    if (isFor(line)) return true;
   }
   return false;
 }
@@ -70,7 +68,7 @@ bool Always(const FirstDifference&) { return true; }
 
 // A line hook's line: "hook", then the line's number.
 bool HookLineAtFor(const FirstDifference& d) {
-  const std::regex hook("^hook\t([0-9]+)");
+  static const std::regex hook("^hook\t([0-9]+)");
   for (const std::string* line : {&d.real, &d.ours}) {
     std::smatch m;
     if (std::regex_search(*line, m, hook) && IsForLoopLine(d.program, std::stol(m[1]))) return true;
