@@ -103,12 +103,17 @@ TEST_F(MappedLockTest, AStoppedHolderKeepsItForTheBoundAndADeadOneNotAtAll) {
     const pid_t holder = testsupport::HoldMappedLockStopped(m_Path);
     platform::MappedLock lock;
     if (holder < 0 || !lock.Open(m_Path)) return false;
-    std::thread killer([holder] {
+    // A process, not a thread: this child may come from a process that runs threads, and a
+    // thread started after such a fork is not sound.
+    const pid_t killer = ::fork();
+    if (killer == 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       ::kill(holder, SIGKILL);
-    });
-    const bool waited = lock.Wait();
-    killer.join();
+      ::_exit(0);
+    }
+    const bool waited = killer > 0 && lock.Wait();
+    if (killer < 0) ::kill(holder, SIGKILL);
+    ::waitpid(killer, nullptr, 0);
     ::waitpid(holder, nullptr, 0);
     return waited;
   }));
