@@ -3,9 +3,10 @@
 // the table tag's metatable), "return f()" (a call that keeps its caller's frame, as 4.0 has no
 // tail calls, where 5.1 makes a tail call), comparisons (of fields and of a call's result too,
 // as a local's value, a call's argument and after "and", the orders after the first in a value,
-// in a function, in a loop of two rounds started again and again), conditions, the making of a
-// function that orders its parameters (one closure, its checking copy built only once a tag has an
-// "lt" method), of one with a "%" upvalue of a local nothing assigns (the local itself, as 5.1's)
+// in a field's value and in a constructor's items, in a function, in a loop of two rounds started
+// again and again), conditions, the making of a function that orders its parameters (one
+// closure, its checking copy built only once a tag has an "lt" method), of one with a "%" upvalue
+// of a local nothing assigns (the local itself, as 5.1's)
 // and of a page's handlers, concatenations, reads and writes of table fields, a table loop, rawget
 // (alone and in an "index" chain), a mixed program, the string library's calls and its patterns
 // (4.0's own matcher against 5.1's), sort and foreach. And the script allocator alone against the
@@ -84,6 +85,11 @@ constexpr char kOrdersInAField[] =
     "function Set(s, a, b, c, d) s.inside = a >= b.x and c >= d.y end\n"
     "local b, d, s, i = {x = 1}, {y = 2}, {}, 0\n"
     "while i < 100000 do Set(s, 5, b, 7, d) i = i + 1 end";
+// Orders in a constructor's items, of a handler's kind: a page's state made as a table of them.
+constexpr char kOrdersInAConstructor[] =
+    "function Make(a, b, c, d) return {a >= b.x, c >= d.y} end\n"
+    "local b, d, i = {x = 1}, {y = 2}, 0\n"
+    "while i < 100000 do Make(5, b, 7, d) i = i + 1 end";
 constexpr char kComparisonsAfterAnd[] =
     "local t, k, on = {x = 0, lim = 100000}, 0, 1\nwhile t.x < t.lim do\n"
     "  if on and t.x >= 50000 then k = k + 1 end\n  t.x = t.x + 1\nend";
@@ -356,6 +362,11 @@ BENCHMARK(BM_OrdersAfterTheFirstInAValue)->Unit(benchmark::kMillisecond);
 
 void BM_OrdersInAFieldsValue(benchmark::State& state) { CompareWithPlain(state, kOrdersInAField); }
 BENCHMARK(BM_OrdersInAFieldsValue)->Unit(benchmark::kMillisecond);
+
+void BM_OrdersInAConstructor(benchmark::State& state) {
+  CompareWithPlain(state, kOrdersInAConstructor);
+}
+BENCHMARK(BM_OrdersInAConstructor)->Unit(benchmark::kMillisecond);
 
 void BM_ComparisonsOfFieldsInAFunction(benchmark::State& state) {
   CompareWithPlain(state, kFieldComparisonsInAFunction);

@@ -228,6 +228,35 @@ bool TargetReadsNothing(const Expr* target) {
   }
 }
 
+// Whether an assignment's targets read nothing before its values, or its one target reads an
+// object (a field of any value, or an index of one by a name or a constant) that a hidden local
+// can hold, read first as 4.0 reads it: `object` gets that object.
+bool TargetsReadFirst(const Stat* s, const Expr** object) {
+  *object = nullptr;
+  if (std::all_of(s->targets.begin(), s->targets.end(), TargetReadsNothing)) return true;
+  if (s->targets.size() != 1) return false;
+  const Expr* target = s->targets[0];
+  const bool keyed = target->kind == ExprKind::kIndex && IsPlain(target->b);
+  if (target->kind != ExprKind::kField && !keyed) return false;
+  *object = target->a;
+  return true;
+}
+
+// A constructor's item whose value leads with an order that hidden locals serve, where every
+// record's key is a constant (read in place) and no key is named twice: the items before it are
+// read first.
+const TableField* LeadingItem(const Expr* table, Lead* lead) {
+  if (table->kind != ExprKind::kTable || table->keysTwice) return nullptr;
+  for (const TableField* field = table->fields; field != nullptr; field = field->next) {
+    if (!field->named && field->key != nullptr && !IsLiteralValue(field->key)) return nullptr;
+  }
+  for (const TableField* field = table->fields; field != nullptr; field = field->next) {
+    *lead = LeadsOf(field->value, true);
+    if (lead->order != nullptr) return field;
+  }
+  return nullptr;
+}
+
 StatPlan ValuesRead(const Chunk& chunk, const Stat* s) {
   StatPlan plan;
   Span<Expr*> values = s->values;
@@ -238,9 +267,7 @@ StatPlan ValuesRead(const Chunk& chunk, const Stat* s) {
       values = s->expr->args->list;
       break;
     case StatKind::kAssign:
-      for (const Expr* target : s->targets) {
-        if (!TargetReadsNothing(target)) return {};
-      }
+      if (!TargetsReadFirst(s, &plan.object)) return {};
       break;
     case StatKind::kLocal:
     case StatKind::kReturn:
@@ -253,28 +280,43 @@ StatPlan ValuesRead(const Chunk& chunk, const Stat* s) {
     // The first value of a return or an assignment keeps the one comparison, as a condition.
     const bool leads = first == 0 && (s->kind == StatKind::kReturn || s->kind == StatKind::kAssign);
     plan.lead = LeadsOf(values[first], !leads);
+    if (plan.lead.order == nullptr) {
+      plan.item = LeadingItem(values[first], &plan.lead);
+      if (plan.item != nullptr) plan.table = values[first];
+    }
   }
   if (plan.lead.order == nullptr) return {};
   plan.first = first - 1;
   if (s->kind == StatKind::kLocal && ReadsAName(chunk, values, s->names)) return {};
   // A few hidden locals at most, as 5.1 counts them among the function's 200.
   std::size_t read = plan.callee != nullptr && !IsPlain(plan.callee) ? 1 : 0;
+  read += plan.object != nullptr && !IsPlain(plan.object) ? 1 : 0;
   for (std::size_t i = 0; i < plan.first; ++i) read += IsPlain(values[i]) ? 0 : 1;
+  for (const TableField* field = plan.table != nullptr ? plan.table->fields : nullptr;
+       field != plan.item; field = field->next) {
+    read += IsPlain(field->value) ? 0 : 1;
+  }
   if (read > Plan::kMostReadFirst) return {};
   plan.form = StatForm::kLeadValues;
   return plan;
 }
 
-// "return a and b", "local v = a or b": a value of comparisons joined by one of the two, read as
-// conditions (the local's name read by none of them, and the local on one line).
+// "return a and b", "local v = a or b", "t.v = a and b": a value of comparisons joined by one of
+// the two, read as conditions (the local's name read by none of them, the local or the one target
+// on one line with the value, and the target one that reads nothing before the value).
 bool ComparisonParts(const Chunk& chunk, const Stat* s, std::vector<const Expr*>* joins,
                      std::vector<const Expr*>* parts) {
   if (s->values.size() != 1) return false;
   const Expr* value = s->values[0];
-  // A local's value over several lines keeps the value's form, which ends on its last line, where
-  // 4.0 ends it and a line hook sees it end whichever part decides it.
+  // A value over several lines keeps the value's form, which ends on its last line, where 4.0
+  // ends it and a line hook sees it end whichever part decides it.
   if (s->kind == StatKind::kLocal && (s->names.size() != 1 || LastLine(value) != s->line ||
                                       ReadsAName(chunk, s->values, s->names))) {
+    return false;
+  }
+  const Expr* object = nullptr;
+  if (s->kind == StatKind::kAssign &&
+      (s->targets.size() != 1 || !TargetsReadFirst(s, &object) || LastLine(value) != s->line)) {
     return false;
   }
   if (!Conjuncts(value, joins, parts) && !Disjuncts(value, joins, parts)) return false;
@@ -530,11 +572,14 @@ class Planner : public Visitor {
         }
         return;
       case StatKind::kReturn:
-      case StatKind::kLocal: {
+      case StatKind::kLocal:
+      case StatKind::kAssign: {
         std::vector<const Expr*> joins;
         std::vector<const Expr*> parts;
         if (ComparisonParts(m_Chunk, s, &joins, &parts)) {
           plan.form = StatForm::kLeadParts;
+          ++m_Plan.m_Counts.valuesAsParts;
+          if (s->kind == StatKind::kAssign) TargetsReadFirst(s, &plan.object);
           m_Plan.m_Statements[s] = plan;
           s->planned = true;
           // A local's value names the operands' types as 4.0 does, from its first order on.

@@ -127,9 +127,11 @@ enum class StatForm : unsigned char {
   kAsWritten,
   kCopiesRead,  // a closure's "%" copies (and the object it is stored in) read into hidden locals
   kLeadLoop,    // a loop's condition: each part's order operands read just before it
-  kLeadValues,  // a statement's values: those before the leading order read first
-  kLeadParts,   // "return a and b", "local v = a or b" of comparisons: each part's order operands
-                // read just before it, the value set or returned as each part is tested
+  kLeadValues,  // a statement's values: those before the leading order read first (and the items
+                // before it where it leads a constructor's item)
+  kLeadParts,   // "return a and b", "local v = a or b", "t.v = a and b" of comparisons: each
+                // part's order operands read just before it, the value set or returned as each
+                // part is tested
 };
 
 struct StatPlan {
@@ -142,6 +144,12 @@ struct StatPlan {
   Lead lead;
   const Expr* callee = nullptr;
   std::size_t first = 0;
+  // kLeadValues and kLeadParts: the object of the one target, read first where it reads more than
+  // a name (TargetReadsNothing); null where nothing is. kLeadValues: the constructor among the
+  // values whose item `item` leads (its items before it read first), or null.
+  const Expr* object = nullptr;
+  const Expr* table = nullptr;
+  const TableField* item = nullptr;
 };
 
 // A chunk's counts of what the planner chose, for the tests: what each form does is told by the
@@ -161,9 +169,10 @@ struct PlanCounts {
   int ordersReadingCopy = 0;   // guarded or hoisted orders that read a loop's copy of the flag
   int ordersAsking = 0;        // an order that asks the runtime each time, outside any copy
   int ordersAskingInPlainCopies = 0;  // the same in a loop over tables' plain copy
-  int tablesTwice = 0;                // a constructor written plain and through the helper
-  int tablesSetAs40 = 0;              // a constructor whose keys are set in 4.0's order
-  bool orderWatcher = false;          // the order flag's watcher is made
+  int valuesAsParts = 0;      // a value of comparisons joined by "and" or "or" read part by part
+  int tablesTwice = 0;        // a constructor written plain and through the helper
+  int tablesSetAs40 = 0;      // a constructor whose keys are set in 4.0's order
+  bool orderWatcher = false;  // the order flag's watcher is made
   bool tableWatcher = false;
   bool accessFlag = false;  // the access flag is declared
 };

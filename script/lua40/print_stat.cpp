@@ -323,20 +323,37 @@ void Printer::LeadWhile(const Stat* s) {
   Put(s->endLine, "end end");
 }
 
-// "return a and b", "local v = a or b" of comparisons as statements, which 5.1 runs with fewer
-// steps than the value 1 or nil (ReturnComparison): each part's operands read just before it in a
-// block of their own; a return returns once a part decides the value, a local is set to 1 where a
-// part holds and read to tell whether the next part is tested.
+// "return a and b", "local v = a or b", "t.v = a and b" of comparisons as statements, which 5.1
+// runs with fewer steps than the value 1 or nil (ReturnComparison): each part's operands read just
+// before it in a block of their own. A return returns once a part decides the value; a local (or
+// the hidden local an assignment stores once the value is decided) is set to 1 where the value
+// holds, in a block that a part deciding the value leaves, so that a later part costs what the
+// first costs.
 void Printer::LeadParts(const Stat* s) {
   std::vector<const Expr*> joins;
   std::vector<const Expr*> parts;
   const bool ands = Conjuncts(s->values[0], &joins, &parts);
   if (!ands) Disjuncts(s->values[0], &joins, &parts);
-  const bool local = s->kind == StatKind::kLocal;
+  const bool returns = s->kind == StatKind::kReturn;
   const int end = LastLine(s->values[0]);
-  if (local) {
+  const std::size_t replaced = m_Replaced.size();
+  const auto result = [&] {
+    if (s->kind == StatKind::kLocal) {
+      Names(s->names);
+    } else {
+      Hidden("r");
+    }
+  };
+  if (s->kind == StatKind::kLocal) {
     Put(s->line, "local");
     Names(s->names);
+    Word("repeat");
+  } else if (s->kind == StatKind::kAssign) {
+    Put(s->line, "do");
+    TargetObjectFirst(m_Plan.Statement(s));
+    Word("local");
+    Hidden("r");
+    Word("repeat");
   } else {
     At(s->line);
   }
@@ -344,37 +361,38 @@ void Printer::LeadParts(const Stat* s) {
     const Lead part = m_Plan.LeadAt(parts[j]);
     const bool last = j + 1 == parts.size();
     if (j > 0) At(joins[parts.size() - 1 - j]->line2);
-    if (local && j > 0) {
-      Word(ands ? "if" : "if not");
-      Names(s->names);
-      Word("then");
-      if (ands) {
-        Names(s->names);
-        Word("= nil");
-      }
-    }
     Word("do");
     if (part.order != nullptr) HoistLead(part);
-    // A return's part that fails an "and" returns nil; any other returns 1 where it holds.
-    const bool fails = !local && ands && !last;
+    // A part that fails an "and" decides the value nil; any other decides 1 where it holds.
+    const bool fails = ands && !last;
     Word(fails ? "if not (" : "if (");
     Emit(parts[j], Ctx::kTruth);
     Word(") then");
-    if (local) {
-      Names(s->names);
-      Word("= 1 end");
-    } else {
+    if (returns) {
       ReturnAt(end);
       Word(fails ? "return nil end" : "return 1 end");
+    } else if (fails) {
+      Word("break end");
+    } else {
+      result();
+      Word(last ? "= 1 end" : "= 1 break end");
     }
     if (part.order != nullptr) DropLead(part);
     Word("end");
-    if (local && j > 0) Word("end");
   }
-  if (!local) {
+  if (returns) {
     ReturnAt(end);
     Word("return nil");
+    return;
   }
+  Word("until true");
+  if (s->kind == StatKind::kAssign) {
+    List(s->targets);
+    Put(s->line2, "=");
+    Hidden("r");
+    Word("end");
+  }
+  m_Replaced.resize(replaced);
 }
 
 void Printer::LeadRepeat(const Stat* s) {
@@ -431,25 +449,51 @@ void Printer::CopiesRead(const Stat* s, const StatPlan& plan) {
 
 // The hidden local of the object a closure is stored in, named so that an error indexing it
 // names the object as 4.0 does (AppendObjectName).
-void Printer::HiddenObject(const Expr* object) {
-  Hidden("b");
+void Printer::HiddenObject(const Expr* object) { Hidden(ObjectLocal(object)); }
+
+std::string Printer::ObjectLocal(const Expr* object) const {
+  std::string name = "b";
   switch (object->kind) {
     case ExprKind::kGlobal:
-      AppendObjectName('g', Name(object->text), &m_Out);
+      AppendObjectName('g', Name(object->text), &name);
       break;
     case ExprKind::kLocal:
-      AppendObjectName('l', Name(object->text), &m_Out);
+      AppendObjectName('l', Name(object->text), &name);
       break;
     case ExprKind::kField:
-      AppendObjectName('f', Name(object->text), &m_Out);
+      AppendObjectName('f', Name(object->text), &name);
       break;
     case ExprKind::kIndex:
       if (object->b->kind == ExprKind::kString) {
-        AppendObjectName('f', m_Chunk.String(object->b->text), &m_Out);
+        AppendObjectName('f', m_Chunk.String(object->b->text), &name);
       }
       break;
     default:
       break;
+  }
+  return name;
+}
+
+// "local <name> = e", or <kind><number>, which what is written next reads in e's place.
+void Printer::ReadBefore(const Expr* e, char kind, std::uint32_t number) {
+  std::string name(1, kind);
+  name += std::to_string(number);
+  ReadBefore(e, std::move(name));
+}
+
+void Printer::ReadBefore(const Expr* e, std::string name) {
+  Word("local");
+  Hidden(name);
+  Word("=");
+  Emit(e, Ctx::kValue);
+  m_Replaced.push_back({e, std::move(name)});
+}
+
+// The object of an assignment's one target, which 4.0 reads before the values, read first into a
+// hidden local named as 4.0 names it in an error (StatPlan::object).
+void Printer::TargetObjectFirst(const StatPlan& plan) {
+  if (plan.object != nullptr && !IsPlain(plan.object)) {
+    ReadBefore(plan.object, ObjectLocal(plan.object));
   }
 }
 
@@ -472,21 +516,21 @@ void Printer::HoistedValues(const Stat* s, const StatPlan& plan) {
   // same before the order's operands or after.
   bool inPlace = m_Context.flagDown && (callee == nullptr || ReadsOnlyNames(callee));
   for (std::size_t i = 0; i < plan.first && inPlace; ++i) inPlace = ReadsOnlyNames(values[i]);
-  if (callee != nullptr && !IsPlain(callee) && !inPlace) {
-    Word("local");
-    Hidden("e =");
-    Emit(callee, Ctx::kValue);
-    m_Replaced.push_back({callee, "e"});
+  inPlace = inPlace && (plan.object == nullptr || ReadsOnlyNames(plan.object));
+  const TableField* items = plan.table != nullptr ? plan.table->fields : nullptr;
+  for (const TableField* item = items; item != plan.item && inPlace; item = item->next) {
+    inPlace = ReadsOnlyNames(item->value);
   }
+  if (!inPlace) TargetObjectFirst(plan);
+  if (callee != nullptr && !IsPlain(callee) && !inPlace) ReadBefore(callee, "e");
   for (std::size_t i = 0; i < plan.first && !inPlace; ++i) {
-    if (IsPlain(values[i])) continue;
-    Word("local");
-    HiddenNumber('a', static_cast<std::uint32_t>(i));
-    Word("=");
-    Emit(values[i], Ctx::kValue);
-    std::string name(1, 'a');
-    name += std::to_string(i);
-    m_Replaced.push_back({values[i], std::move(name)});
+    if (!IsPlain(values[i])) ReadBefore(values[i], 'a', static_cast<std::uint32_t>(i));
+  }
+  // A constructor's items before its leading one, read in order (the table is made after them:
+  // no script sees it before).
+  std::uint32_t index = 0;
+  for (const TableField* item = items; item != plan.item && !inPlace; item = item->next) {
+    if (!IsPlain(item->value)) ReadBefore(item->value, 'i', index++);
   }
   const Lead& lead = plan.lead;
   HoistLead(lead);

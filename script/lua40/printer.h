@@ -138,6 +138,10 @@ class Printer {
   bool ReadFirst(const Stat* s);
   void CopiesRead(const Stat* s, const StatPlan& plan);
   void HiddenObject(const Expr* object);
+  std::string ObjectLocal(const Expr* object) const;
+  void ReadBefore(const Expr* e, std::string name);
+  void ReadBefore(const Expr* e, char kind, std::uint32_t number);
+  void TargetObjectFirst(const StatPlan& plan);
   void LeadWhile(const Stat* s);
   void LeadRepeat(const Stat* s);
   void HoistedValues(const Stat* s, const StatPlan& plan);

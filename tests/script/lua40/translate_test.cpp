@@ -1849,6 +1849,119 @@ INSTANTIATE_TEST_SUITE_P(
                    "nil\t1\tnil\t1\n1\nnil\n1\n1\n"}),
     CaseName);
 
+// The orders of every shape of value whose operands are read into hidden locals before the flag,
+// the orders after the first too: an assignment's to each kind of target (a target's object read
+// first, where 4.0 reads it), a constructor's items, a call's arguments, "and" and "or" spines. A
+// method set while an operand is read reaches the order and the orders after it; operands, objects
+// and items are read in 4.0's order; an error names the object as 4.0 does.
+INSTANTIATE_TEST_SUITE_P(
+    OrdersOfEveryValueShape, Lua40Scripts,
+    testing::Values(
+        ScriptCase{"AssignmentsToEveryTarget",
+                   QZR_LT_SETUP "S = newtag() s = settag({}, S)\n"
+                                "settagmethod(S, \"settable\", function(u, k, v) print(\"set\", k, "
+                                "v) rawsettable(u, k, v) end)\n"
+                                "s.v = g.x > 1 and g.set > 1 and g.y <= t\n"
+                                "w = g.x < 1 or g.set >= 2 or g.y < t\n"
+                                "local u = 0\n"
+                                "u = g.x >= 5 and g.z > t\n"
+                                "local o = {}\n"
+                                "o[1] = g.a > 9 or g.b >= t\n"
+                                "print(rawgettable(s, \"v\"), w, u, o[1])",
+                   "get\tx\n"
+                   "get\tset\n"
+                   "lt\tnil\t1\n"
+                   "get\ty\n"
+                   "lt\t1\tnil\n"
+                   "set\tv\tnil\n"
+                   "get\tx\n"
+                   "get\tset\n"
+                   "lt\t1\tnil\n"
+                   "get\ty\n"
+                   "lt\tnil\t1\n"
+                   "get\tx\n"
+                   "get\tz\n"
+                   "lt\t1\tnil\n"
+                   "get\ta\n"
+                   "get\tb\n"
+                   "lt\tnil\t1\n"
+                   "nil\t1\t1\tnil\n"},
+        ScriptCase{
+            "TargetsObjectReadFirst",
+            QZR_LT_SETUP
+            "S = newtag() s = settag({}, S)\n"
+            "settagmethod(S, \"settable\", function(u, k, v) print(\"set\", k, v) end)\n"
+            "H = newtag()\n"
+            "settagmethod(H, \"gettable\", function(u, k) print(\"object\", k) return %s end)\n"
+            "h = settag({}, H)\n"
+            "h.p.v = g.set < 1\n"
+            "h.q[2] = g.x > 1 and g.y < t\n"
+            "h.r.w = g.a <= 1 or g.b > t or g.c < 1\n"
+            "n = nil\n"
+            "print(call(function() n.v = g.n < 1 end, {}, \"x\"))",
+            "object\tp\n"
+            "get\tset\n"
+            "lt\t1\tnil\n"
+            "set\tv\t1\n"
+            "object\tq\n"
+            "get\tx\n"
+            "get\ty\n"
+            "lt\tnil\t1\n"
+            "set\t2\t1\n"
+            "object\tr\n"
+            "get\ta\n"
+            "get\tb\n"
+            "lt\t1\tnil\n"
+            "set\tw\t1\n"
+            "get\tn\n"
+            "E: attempt to index global `n' (a nil value)\n"
+            "nil\n"},
+        ScriptCase{"ConstructorsItems",
+                   QZR_LT_SETUP "function f(k) print(\"f\", k) return k end\n"
+                                "local a = {f(1), g.set < 1, f(3)}\n"
+                                "print(a[1], a[2], a[3])\n"
+                                "local b = {f(4); x = g.x > t, y = g.y < 1}\n"
+                                "print(b[1], b.x, b.y)\n"
+                                "function r() return {g.z <= t, 2} end\n"
+                                "print(r()[1])\n"
+                                "local c = {f(5), {g.w >= t}}\n"
+                                "print(c[2][1])",
+                   "f\t1\n"
+                   "get\tset\n"
+                   "lt\t1\tnil\n"
+                   "f\t3\n"
+                   "1\t1\t3\n"
+                   "f\t4\n"
+                   "get\tx\n"
+                   "lt\t1\tnil\n"
+                   "get\ty\n"
+                   "4\t1\tnil\n"
+                   "get\tz\n"
+                   "lt\t1\tnil\n"
+                   "nil\n"
+                   "f\t5\n"
+                   "get\tw\n"
+                   "lt\tnil\t1\n"
+                   "nil\n"},
+        ScriptCase{"CallArgumentsAndSpines",
+                   QZR_LT_SETUP "function p(a, b, c) print(\"p\", a, b, c) end\n"
+                                "P = p\n"
+                                "P(g.x < 1 or g.set > 1 and g.y <= t, g.z)\n"
+                                "local v = g.a > 1 and nil or g.b < t\n"
+                                "print(v)",
+                   "get\tx\n"
+                   "get\tset\n"
+                   "lt\tnil\t1\n"
+                   "get\ty\n"
+                   "lt\t1\tnil\n"
+                   "get\tz\n"
+                   "p\tnil\t5\tnil\n"
+                   "get\ta\n"
+                   "get\tb\n"
+                   "lt\tnil\t1\n"
+                   "1\n"}),
+    CaseName);
+
 // A "while" loop whose orders come before whatever may run a script in each round (a call, an
 // operator that may ask a method), its fields those of locals and upvalues it does not assign,
 // reads no flag at its orders while no tag has an access or an "lt" method, and so does a
@@ -2865,7 +2978,8 @@ TEST(Lua40Translation, OrdersOfFieldsAndCallsAskTheRuntimeOnlyOnceTheFlagIsUp) {
       {"local t = t.n < 1", false},
       {"local v = not (t.n < 1)", true},
       {"a:m(t.n < 1)", false},
-      {"t.v = t.n < 1", false},
+      // A target's object, which 4.0 reads before the value, read first too.
+      {"t.v = t.n < 1", true},
       // The orders after the first on a value's spine of "and" and "or".
       {"function f(a, b, c, d) return a >= b.x and c >= d.y end", true},
       {"local v = t.x < 1 or t.y > 2 and t.z <= 3", true},
@@ -2879,21 +2993,28 @@ TEST(Lua40Translation, OrdersOfFieldsAndCallsAskTheRuntimeOnlyOnceTheFlagIsUp) {
     EXPECT_EQ(forms.ordersHoisted > 0, order.guarded) << order.source;
     EXPECT_EQ(forms.ordersAsking == 0, order.guarded) << order.source;
   }
-  // A few of a value's orders at most read hidden locals first, as 5.1 counts them among 200.
+  // A few of a value's orders at most read hidden locals first, as 5.1 counts them among 200;
+  // a value of comparisons read part by part reads each part's in a block of its own.
   const lua40::PlanCounts many =
-      lua40::CountForms("v = t.x < 1 and t.y < 2 and t.z < 3 and t.w < 4 and t.v < 5");
+      lua40::CountForms("print(t.x < 1 and t.y < 2 and t.z < 3 and t.w < 4 and t.v < 5)");
   EXPECT_EQ(many.ordersHoisted, 4);
   EXPECT_EQ(many.ordersAsking, 1);
+  const lua40::PlanCounts parts =
+      lua40::CountForms("v = t.x < 1 and t.y < 2 and t.z < 3 and t.w < 4 and t.v < 5");
+  EXPECT_EQ(parts.ordersHoisted, 5);
+  EXPECT_EQ(parts.ordersAsking, 0);
   // In a function near 5.1's bound of locals, the orders after the first in a value ask the
-  // runtime, where their hidden locals would take it past the bound; a return of comparisons
-  // reads each one's operands in a block of its own, a few locals at a time: each loads.
+  // runtime, where their hidden locals would take it past the bound; a return of comparisons, or
+  // an assignment of them, reads each one's operands in a block of its own, a few locals at a
+  // time: each loads.
   std::string locals = "function f(a) local v1";
   for (int i = 2; i < 195; ++i) locals += ", v" + std::to_string(i);
   const struct {
     const char* statement;
     int asking;
   } kCrowded[] = {
-      {" v1 = a.x < 1 and a.y < 2 and a.z < 3 and a.w < 4 end", 3},
+      {" P(a.x < 1 and a.y < 2 and a.z < 3 and a.w < 4) end", 3},
+      {" v1 = a.x < 1 and a.y < 2 and a.z < 3 and a.w < 4 end", 0},
       {" return a.x < 1 and a.y < 2 and a.z < 3 and a.w < 4 end", 0},
   };
   for (const auto& c : kCrowded) {
@@ -2905,6 +3026,56 @@ TEST(Lua40Translation, OrdersOfFieldsAndCallsAskTheRuntimeOnlyOnceTheFlagIsUp) {
         << lua_tostring(L, -1);
     lua_close(L);
     EXPECT_EQ(lua40::CountForms(crowded).ordersAsking, c.asking) << c.statement;
+  }
+}
+
+// The one rule of a value's orders, over every shape of value: where an order's operand may run a
+// script (a field, a call), the operands are read into hidden locals and the flag after them, the
+// orders after the first too, at the cost of the first: a value of comparisons joined by "and" or
+// "or" is read part by part (a return, a local, an assignment to any target whose object a hidden
+// local can hold); a constructor's leading item as a value leading with an order. Orders of names
+// and constants read the flag where they stand; what no hidden local serves asks the runtime.
+TEST(Lua40Translation, EveryShapeOfValueReadsItsOrdersOperandsBeforeTheFlag) {
+  static const struct {
+    const char* value;
+    int hoisted;
+    int asking;
+    int guarded;
+    int parts;
+  } kShapes[] = {
+      {"return a >= b.x and c >= d.y", 2, 0, 0, 1},
+      {"return f() < 1 or g() < 2 or h() > 3", 3, 0, 0, 1},
+      {"local v = a >= b.x and c >= d.y", 2, 0, 0, 1},
+      {"local v = a > b.x or c >= d.y", 2, 0, 0, 1},
+      {"x = a >= b.x and c >= d.y", 2, 0, 0, 1},
+      {"local v v = a < b.x or c < d.y", 2, 0, 0, 1},
+      {"s.v = a >= b.x and c >= d.y", 2, 0, 0, 1},
+      {"t.v = a >= b.x and c >= d.y", 2, 0, 0, 1},
+      {"s.t[1] = a < b.x or c < d.y or d.z > 1", 3, 0, 0, 1},
+      {"t.v = a < b.x", 1, 0, 0, 0},
+      {"P(a < b.x and c < d.y)", 2, 0, 0, 0},
+      {"local v = a < b.x and f() or c < d.y", 2, 0, 0, 0},
+      {"local v = {a < b.x}", 1, 0, 0, 0},
+      {"return {f(), a < b.x, 1}", 1, 0, 0, 0},
+      {"P(1, {x = a < b.x})", 1, 0, 0, 0},
+      {"s.v = {1; y = a < b.x}", 1, 0, 0, 0},
+      {"local v = {a < b.x, c < d.y}", 1, 1, 0, 0},
+      // Orders of names and constants: nothing read between them runs a script.
+      {"return a < b and c < d", 0, 0, 2, 0},
+      {"s.v = a < b or c > d", 0, 0, 2, 0},
+      // A key computed, two targets of which one reads an object, a key read by a call.
+      {"local v = {[f()] = a < b.x}", 0, 1, 0, 0},
+      {"t.v, u = a < b.x, 1", 0, 1, 0, 0},
+      {"t[f()] = a < b.x", 0, 1, 0, 0},
+  };
+  for (const auto& shape : kShapes) {
+    // The function calls: it is not written twice, which reads the flag once for all its orders.
+    const std::string source = std::string("function f(a, b, c, d, s) P() ") + shape.value + " end";
+    const lua40::PlanCounts forms = lua40::CountForms(source, lua40::ReturnCalls::kTailCalls);
+    EXPECT_EQ(forms.ordersHoisted, shape.hoisted) << shape.value;
+    EXPECT_EQ(forms.ordersAsking, shape.asking) << shape.value;
+    EXPECT_EQ(forms.ordersGuarded, shape.guarded) << shape.value;
+    EXPECT_EQ(forms.valuesAsParts, shape.parts) << shape.value;
   }
 }
 
