@@ -298,6 +298,33 @@ StatPlan ValuesRead(const Chunk& chunk, const Stat* s) {
   }
   if (read > Plan::kMostReadFirst) return {};
   plan.form = StatForm::kLeadValues;
+  // The values (or items) after it that lead with an order too, while the orders hoisted stay
+  // as few as a value's and the hidden locals read first as few as before the lead: each reads
+  // the value before it whole, and the values between.
+  std::size_t orders = 1 + plan.lead.after.size();
+  std::size_t pending = 1;
+  const auto later = [&](const Expr* value, std::size_t index, const TableField* item) {
+    Lead next = LeadsOf(value, true);
+    if (next.order == nullptr) {
+      pending += IsPlain(value) ? 0 : 1;
+      return true;
+    }
+    orders += 1 + next.after.size();
+    read += pending;
+    if (orders > 1 + kMostLeadsAfter || read > Plan::kMostReadFirst) return false;
+    plan.later.push_back({std::move(next), index, item});
+    pending = 1;
+    return true;
+  };
+  if (plan.table != nullptr) {
+    for (const TableField* field = plan.item->next; field != nullptr; field = field->next) {
+      if (!later(field->value, 0, field)) break;
+    }
+  } else {
+    for (std::size_t i = plan.first + 1; i < values.size(); ++i) {
+      if (!later(values[i], i, nullptr)) break;
+    }
+  }
   return plan;
 }
 
@@ -603,9 +630,16 @@ class Planner : public Visitor {
     if (plan.form == StatForm::kAsWritten) return;
     // The orders after the first take two hidden locals or three each: not in a function near
     // 5.1's bound.
-    if (Locals() > Plan::kMostFunctionLocals) plan.lead.after.clear();
+    if (Locals() > Plan::kMostFunctionLocals) {
+      plan.lead.after.clear();
+      plan.later.clear();
+    }
     m_Hoisted.insert(plan.lead.order);
     for (const Lead& after : plan.lead.after) m_Hoisted.insert(after.order);
+    for (const StatPlan::Later& later : plan.later) {
+      m_Hoisted.insert(later.lead.order);
+      for (const Lead& after : later.lead.after) m_Hoisted.insert(after.order);
+    }
     m_Plan.m_Statements[s] = std::move(plan);
     s->planned = true;
   }

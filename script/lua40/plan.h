@@ -150,6 +150,14 @@ struct StatPlan {
   const Expr* object = nullptr;
   const Expr* table = nullptr;
   const TableField* item = nullptr;
+  // kLeadValues: the values after the lead's (or the items after its item) that lead with an
+  // order too, each read once the value before it is read whole, with the values between.
+  struct Later {
+    Lead lead;
+    std::size_t value = 0;
+    const TableField* item = nullptr;
+  };
+  std::vector<Later> later;
 };
 
 // A chunk's counts of what the planner chose, for the tests: what each form does is told by the

@@ -534,6 +534,21 @@ void Printer::HoistedValues(const Stat* s, const StatPlan& plan) {
   }
   const Lead& lead = plan.lead;
   HoistLead(lead);
+  // Each later lead once the value before it is read whole, and the values between.
+  std::size_t at = plan.first;
+  const TableField* atItem = plan.item;
+  for (const StatPlan::Later& later : plan.later) {
+    if (atItem != nullptr) {
+      for (; atItem != later.item; atItem = atItem->next) {
+        if (!IsPlain(atItem->value)) ReadBefore(atItem->value, 'i', index++);
+      }
+    } else {
+      for (; at < later.value; ++at) {
+        if (!IsPlain(values[at])) ReadBefore(values[at], 'a', static_cast<std::uint32_t>(at));
+      }
+    }
+    HoistLead(later.lead);
+  }
   if (s->kind == StatKind::kLocal && s->names.size() == 1 && s->values.size() == 1 &&
       s->values[0] == lead.order) {
     // The local is nil: the order as a condition sets it to 1, fewer steps than the value.
@@ -549,6 +564,7 @@ void Printer::HoistedValues(const Stat* s, const StatPlan& plan) {
   } else {
     AsItIs(s);
   }
+  for (std::size_t i = plan.later.size(); i-- > 0;) DropLead(plan.later[i].lead);
   DropLead(lead);
   m_Replaced.resize(replaced);
   Word("end");

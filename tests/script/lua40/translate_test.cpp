@@ -1959,7 +1959,31 @@ INSTANTIATE_TEST_SUITE_P(
                    "get\ta\n"
                    "get\tb\n"
                    "lt\tnil\t1\n"
-                   "1\n"}),
+                   "1\n"},
+        ScriptCase{"LaterValuesAndItems",
+                   QZR_LT_SETUP "function f(k) print(\"f\", k) return k end\n"
+                                "function p(a, b, c, d, e) print(\"p\", a, b, c, d, e) end\n"
+                                "P = p\n"
+                                "P(g.x < 1 or f(1), f(2), g.set > 1, g.y < t and f(3), g.z)\n"
+                                "local u = {g.a < 1, f(4); k = g.b >= t, l = f(5), m = g.c <= 1}\n"
+                                "print(u[1], u[2], u.k, u.l, u.m)",
+                   "get\tx\n"
+                   "f\t1\n"
+                   "f\t2\n"
+                   "get\tset\n"
+                   "lt\tnil\t1\n"
+                   "get\ty\n"
+                   "lt\tnil\t1\n"
+                   "f\t3\n"
+                   "get\tz\n"
+                   "p\t1\t2\t1\t3\t5\n"
+                   "get\ta\n"
+                   "f\t4\n"
+                   "get\tb\n"
+                   "lt\tnil\t1\n"
+                   "f\t5\n"
+                   "get\tc\n"
+                   "nil\t4\tnil\t5\tnil\n"}),
     CaseName);
 
 // A "while" loop whose orders come before whatever may run a script in each round (a call, an
@@ -3033,8 +3057,9 @@ TEST(Lua40Translation, OrdersOfFieldsAndCallsAskTheRuntimeOnlyOnceTheFlagIsUp) {
 // script (a field, a call), the operands are read into hidden locals and the flag after them, the
 // orders after the first too, at the cost of the first: a value of comparisons joined by "and" or
 // "or" is read part by part (a return, a local, an assignment to any target whose object a hidden
-// local can hold); a constructor's leading item as a value leading with an order. Orders of names
-// and constants read the flag where they stand; what no hidden local serves asks the runtime.
+// local can hold); a constructor's items as values; a value (or an item) after one that leads
+// with an order once that one is read whole. Orders of names and constants read the flag where
+// they stand; what no hidden local serves asks the runtime.
 TEST(Lua40Translation, EveryShapeOfValueReadsItsOrdersOperandsBeforeTheFlag) {
   static const struct {
     const char* value;
@@ -3059,7 +3084,13 @@ TEST(Lua40Translation, EveryShapeOfValueReadsItsOrdersOperandsBeforeTheFlag) {
       {"return {f(), a < b.x, 1}", 1, 0, 0, 0},
       {"P(1, {x = a < b.x})", 1, 0, 0, 0},
       {"s.v = {1; y = a < b.x}", 1, 0, 0, 0},
-      {"local v = {a < b.x, c < d.y}", 1, 1, 0, 0},
+      {"local v = {a < b.x, c < d.y}", 2, 0, 0, 0},
+      {"P(a < b.x, c < d.y)", 2, 0, 0, 0},
+      {"return f(), a < b.x, c.y, c < d.y or d.z > 2", 3, 0, 0, 0},
+      {"x, y = a < b.x and c < d.y, a > d.z", 3, 0, 0, 0},
+      // Past a few orders or hidden locals read first, the later ones ask the runtime.
+      {"P(a < b.x, c < d.y, a < c.z, b < d.w, c > a.v)", 4, 1, 0, 0},
+      {"P(a < b.x, b.y, c.z, d.w, a.v, c < d.y)", 1, 1, 0, 0},
       // Orders of names and constants: nothing read between them runs a script.
       {"return a < b and c < d", 0, 0, 2, 0},
       {"s.v = a < b or c > d", 0, 0, 2, 0},
@@ -3086,9 +3117,9 @@ TEST(Lua40Translation, EveryShapeOfValueReadsItsOrdersOperandsBeforeTheFlag) {
 // next round comes after its last), and where a round saves a flag's test: it has more orders
 // than the one test that a round that may run a script pays. So is a numeric loop whose rounds
 // run no script. The plain copy reads no order flag,
-// asks the runtime for no order but a second one in a statement (whose error names the types as
-// 4.0 does), and ends each round that may run a script by asking the access flag. A long chain
-// in such a loop is walked once.
+// asks the runtime for no order but one past the few that a statement reads first (whose error
+// names the types as 4.0 does), and ends each round that may run a script by asking the access
+// flag. A long chain in such a loop is walked once.
 TEST(Lua40Translation, LoopsOverTablesReadNoFlagAtTheirOrders) {
   static const struct {
     const char* loop;
@@ -3102,7 +3133,9 @@ TEST(Lua40Translation, LoopsOverTablesReadNoFlagAtTheirOrders) {
       {"while t.x < t.lim do t.x = t.x + 1 end", false},
       {"while a < b do a = a + 1 end", false},
       {"while t.x < 1 do print(t.x > 0) end", true, true},
-      {"while t.x < 1 do print(t.x > 0, t.y <= 1) end", true, true, true},
+      {"while t.x < 1 do print(t.x > 0, t.y <= 1) end", true, true},
+      {"while t.x < 1 do print(t.x > 0, t.y <= 1, t.z < 1, t.w < 1, t.v < 1) end", true, true,
+       true},
       {"while t.x < 1 do if t.y > 0 then break end print(1) end", true, true},
       {"while t.x < 1 do if t.y >= 0 then return t.z < 1 end t.x = 1 end", true},
       {"while t.x < 1 do g = t.y t[g] = n end", true},
