@@ -81,8 +81,8 @@ constexpr int kScreenHeight = 300;
 // The core, with what the fuzzer must reach to put it back between inputs.
 class FuzzCore : public CGameCore {
  public:
-  using CGameCore::CGameCore;
   using CCore::DeleteLeftoverPages;
+  using CGameCore::CGameCore;
 };
 
 // The game's clock and a display that always draws and flips nowhere.
@@ -105,10 +105,10 @@ fuzz::CScriptProgram g_Program;
 
 // The numbers a script may compute, the absurd ones among them.
 constexpr const char* kNumbers[] = {
-    "0",    "1",     "-1",         "2",           "3",           "16",          "100",
-    "0.5",  "0.25",  "-0.5",       "1.5",         "(0/0)",       "(1/0)",       "(-1/0)",
-    "1e30", "1e300", "-1e300",     "2147483647",  "2147483648",  "-2147483648", "-2147483649",
-    "1e10", "500",   "4294967296", "0.1",         "-2",          "40",          "66"};
+    "0",    "1",     "-1",         "2",          "3",          "16",          "100",
+    "0.5",  "0.25",  "-0.5",       "1.5",        "(0/0)",      "(1/0)",       "(-1/0)",
+    "1e30", "1e300", "-1e300",     "2147483647", "2147483648", "-2147483648", "-2147483649",
+    "1e10", "500",   "4294967296", "0.1",        "-2",         "40",          "66"};
 
 // Functions left out: they leave the process, write outside the game folder, print, or play
 // recorded input, which other targets cover.
@@ -121,9 +121,7 @@ std::vector<std::string> g_Tables;     // the script tables the target wrote
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
-std::string Number() {
-  return kNumbers[g_Program.Byte() % (sizeof kNumbers / sizeof kNumbers[0])];
-}
+std::string Number() { return kNumbers[g_Program.Byte() % (sizeof kNumbers / sizeof kNumbers[0])]; }
 std::string Value() { return "V[" + std::to_string(g_Program.Byte() % kValues) + "]"; }
 
 // A name that exists, or might: of an item, a widget, a page, a sound, a table.
@@ -439,7 +437,8 @@ int FuzzSounds(lua_State* L) {
   if (sounds == nullptr) return 0;
   const std::uint32_t what = ScriptInteger<std::uint32_t>(lua_tonumber(L, 1));
   for (const char* name : {"s0", "s1"}) {
-    if (!sounds->HasSound(name)) sounds->CreateSound(name, "wav\\none.wav", 0, what % 3 == 0, false);
+    if (!sounds->HasSound(name))
+      sounds->CreateSound(name, "wav\\none.wav", 0, what % 3 == 0, false);
   }
   switch (what % 7) {
     case 0:
@@ -509,10 +508,10 @@ std::string Sprite(bool grouped) {
   const auto frame = CVyxFrame::Of(
       8, std::vector<CVyxRow>(6, CVyxRow{CVyxRun::Skip(1), CVyxRun::Copy({1, 1, 1, 1, 1, 1, 1})}));
   if (!grouped) {
-    return BuildVyxFile("VYXZELK ", {vyx::flag::kRows | vyx::flag::kIndexStream |
-                                         vyx::flag::kPalette32,
-                                     {0xFF0000, 0x00FF00},
-                                     {frame, frame}});
+    return BuildVyxFile("VYXZELK ",
+                        {vyx::flag::kRows | vyx::flag::kIndexStream | vyx::flag::kPalette32,
+                         {0xFF0000, 0x00FF00},
+                         {frame, frame}});
   }
   std::vector<CVyxGroup> groups(12);
   for (CVyxGroup& group : groups) group[4] = frame;
@@ -584,7 +583,7 @@ bool SetUp() {
   folder.Prepare(core.Files());
   SetEngineCoreServices(&g_Services);
   fuzz::OpenFakeScreen(core, kScreenWidth, kScreenHeight);
-  CCoreTestPeer::InstallPath(core) = (folder.Root() / "install").string();
+  CCoreTestPeer::SetInstallPath(core, (folder.Root() / "install").string());
   CCoreTestPeer::SetWindowHandle(core, 7);  // a window of no system: the movies only need one named
   // The sound library on the offline system, as the start-up opens it on a card.
   if (Adpcm_Init(kAdpcmLibraryVersion) != kAdpcmOk) return false;
@@ -653,8 +652,8 @@ bool SetUp() {
   }
   if (!core.AllocTabCursor()) return false;
   for (std::int32_t slot = 0; slot < CCore::kCursorSlots; ++slot) core.Cursor(slot, "vyx\\S.vyx");
-  CCoreTestPeer::SoundManager(core).reset(new CSoundManagerEx());
-  core.RegisterSoundManager(CCoreTestPeer::SoundManager(core).get());
+  CCoreTestPeer::SetSoundManager(core, RetiredPtr<CSoundManagerEx>(new CSoundManagerEx()));
+  core.RegisterSoundManager(core.GetSoundManager());
   CCoreTestPeer::SetCreated(core, true);
   CCoreTestPeer::SetApplicationActive(core, true);
   return true;
@@ -743,23 +742,22 @@ void Reset(FuzzCore& core, lua_State* L, std::int32_t firstScript) {
   g_Program = {};
   RemoveTagMethods(L);
   if (CCoreTestPeer::Video(core)) CCoreTestPeer::Video(core)->Stop();
-  CCoreTestPeer::Video(core).reset();
+  CCoreTestPeer::SetVideo(core, nullptr);
   CCoreTestPeer::SetStopVideoRequested(core, false);
   CCoreTestPeer::SetVideoPlaying(core, false);
   CCoreTestPeer::SetMenuMusicPausedForVideo(core, false);
   CCoreTestPeer::SetRestoreLevelView(core, false);
   for (int i = 0; i < 8 && CCoreTestPeer::CurPage(core) != nullptr; ++i) core.StopPuzzleIm();
-  CCoreTestPeer::PageStack(core).clear();
+  CCoreTestPeer::SetPageStack(core, {});
   CCoreTestPeer::SetCurPage(core, nullptr);
-  CCoreTestPeer::Commands(core).clear();
-  CCoreTestPeer::SetNextCommand(core, 0);
+  CCoreTestPeer::EmptyCommandQueue(core);
   core.DeleteLeftoverPages();
-  CCoreTestPeer::LevelToDestroy(core).clear();
+  CCoreTestPeer::SetLevelToDestroy(core, "");
   core.DestroyLevelIm();
   CCoreTestPeer::SetCameraPending(core, false);
   CCoreTestPeer::SetPlaceChangePending(core, false);
   CCoreTestPeer::SetZoneTransition(core, false);
-  CCoreTestPeer::Menu(core).reset();
+  CCoreTestPeer::SetMenu(core, nullptr);
   core.SetMenuShown(false);
   if (core.GetCurInterface() != CCoreTestPeer::RootInterface(core))
     core.SetCurInterface(core.GetRootInterface());
@@ -767,16 +765,14 @@ void Reset(FuzzCore& core, lua_State* L, std::int32_t firstScript) {
   CCoreTestPeer::SetRootInterface(core, nullptr);
   core.SetCurInterface(nullptr);
   core.SetGameInterface(nullptr);
-  while (!CCoreTestPeer::RegisteredItems(core).empty()) {
-    core.UnRegisterItem(CCoreTestPeer::RegisteredItems(core).back().get());
-  }
+  CCoreTestPeer::UnRegisterAllItems(core);
   // The scripts the input ran on their own (ExecuteScript); the pages' went with them.
   const std::int32_t lastScript = CScriptManager::NewHandle();
   for (std::int32_t handle = firstScript; handle < lastScript; ++handle) {
     core.Scripts().DestroyScript(handle);
   }
-  CCoreTestPeer::SoundManager(core)->DestroyAllSounds();
-  CCoreTestPeer::SaveManager(core).reset();
+  core.GetSoundManager()->DestroyAllSounds();
+  CCoreTestPeer::SetSaveManager(core, nullptr);
   const std::filesystem::path root = fuzz::CGameFolder::Get().Root();
   std::error_code ignored;
   std::filesystem::remove_all(root / "Users", ignored);
@@ -815,8 +811,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Every input starts at the in-game interface over no page, with the menu screen built and a
   // save store that lists nothing.
   std::filesystem::create_directories(fuzz::CGameFolder::Get().Root() / "install");
-  CCoreTestPeer::SaveManager(core) = std::make_unique<CScriptSaveManager>();
-  CCoreTestPeer::SaveManager(core)->Create(4, 0.1f);
+  CCoreTestPeer::SetSaveManager(core, std::make_unique<CScriptSaveManager>());
+  core.GetSaveManager()->Create(4, 0.1f);
   auto* face = new InterfaceQZ();
   CCoreTestPeer::SetRootInterface(core, face);
   core.SetCurInterface(face);

@@ -59,7 +59,7 @@ void PutDatabase(fuzz::CGameFolder& folder) {
     db.cameras = DbManyEntries(16, DbCameraRecord(camera));
     const std::string bytes = BuildDb(db);
     folder.Put("db\\A.db", reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    CCoreTestPeer::Renderer(*CCore::GetInstance()) = std::make_unique<C3DRenderer>();
+    CCoreTestPeer::SetRenderer(*CCore::GetInstance(), std::make_unique<C3DRenderer>());
     return true;
   }();
   (void)written;

@@ -24,7 +24,7 @@ CSaveManager& Store() {
     facts.m_ScreenHeight = 48;
     facts.m_ScreenFormat = CPixelFormat(kPixelFormatX8R8G8B8);
     CCoreTestPeer::SetDisplay(core, facts);
-    CCoreTestPeer::InstallPath(core) = (folder.Root() / "install").string();
+    CCoreTestPeer::SetInstallPath(core, (folder.Root() / "install").string());
     auto* made = new CScriptSaveManager();
     made->Create(20, 0.25f);
     return made;

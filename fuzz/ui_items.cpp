@@ -162,7 +162,7 @@ int DeleteWidget(lua_State* L) {
 }
 
 int EndMenu(lua_State*) {
-  CCoreTestPeer::Menu(Core()).reset();
+  CCoreTestPeer::SetMenu(Core(), nullptr);
   return 0;
 }
 
@@ -277,7 +277,7 @@ void Frames(lua_State* L) {
     CCoreTestPeer::SetRightButtonStates(core, (buttons & 2) != 0, core.Input().RightButton());
     SetMouseButtons(buttons & 3);
     now += 40 + (buttons >> 2) * 8;
-    if (CCoreTestPeer::Menu(core)) CCoreTestPeer::Menu(core)->Update(now);
+    if (core.GetMenu()) core.GetMenu()->Update(now);
     // Looked up by name each time: any update may delete any item.
     for (int i = 0; i < kItemNames; ++i) {
       const std::string name = "i" + std::to_string(i);
@@ -303,7 +303,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   g_Program.maxCalls = kMaxCalls;
 
   // Every input starts from the same screen: a menu of two pages and a root interface.
-  CCoreTestPeer::Menu(core).reset(new CMenu());
+  CCoreTestPeer::SetMenu(core, RetiredPtr<CMenu>(new CMenu()));
   auto interface = std::make_unique<CInterface>(640, 480);
   const bool made = interface->Create("Scp\\Fuzz.scp");
   CCoreTestPeer::SetRootInterface(core, interface.get());
@@ -331,7 +331,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   core.SetCurInterface(nullptr);
   CCoreTestPeer::SetRootInterface(core, nullptr);
   interface.reset();
-  CCoreTestPeer::Menu(core).reset();
+  CCoreTestPeer::SetMenu(core, nullptr);
   for (const CWeak<CItem>& sprite : g_Sprites) Retire(sprite.Get());
   g_Sprites.clear();
   FreeRetired();

@@ -55,7 +55,7 @@ struct Stage {
     facts.m_ScreenWidth = 800;
     facts.m_ScreenHeight = 600;
     CCoreTestPeer::SetDisplay(*core, facts);
-    CCoreTestPeer::Renderer(*core) = std::make_unique<C3DRenderer>();
+    CCoreTestPeer::SetRenderer(*core, std::make_unique<C3DRenderer>());
     core->Scripts().Create(nullptr);
     SetLogSwitch(true);
     OpenLog((root / "report.log").c_str(), true, false);
@@ -66,7 +66,7 @@ struct Stage {
   ~Stage() {
     OpenLog(nullptr, false, false);
     core->Scripts().Destroy();
-    CCoreTestPeer::Renderer(*core).reset();
+    CCoreTestPeer::SetRenderer(*core, nullptr);
     CCore::SetInstance(nullptr);
     std::filesystem::remove_all(root);
   }

@@ -78,7 +78,7 @@ struct Stage {
     facts.m_SpriteTextureFormat = pixels;
     facts.m_PanoramaTextureFormat = pixels;
     CCoreTestPeer::SetDisplay(*core, facts);
-    CCoreTestPeer::Renderer(*core) = std::make_unique<C3DRenderer>();
+    CCoreTestPeer::SetRenderer(*core, std::make_unique<C3DRenderer>());
     platform::DDSurfaceDesc desc;
     desc.flags = platform::DDSD_CAPS | platform::DDSD_WIDTH | platform::DDSD_HEIGHT |
                  platform::DDSD_PIXELFORMAT;
@@ -146,7 +146,7 @@ struct Stage {
     house.reset();
     CWarpItem::ResetStatics();
     core->Scripts().Destroy();
-    CCoreTestPeer::Renderer(*core).reset();
+    CCoreTestPeer::SetRenderer(*core, nullptr);
     ReleaseVyxLib();
     BackBuffer.Destroy();
     CCore::SetInstance(nullptr);

@@ -174,8 +174,8 @@ struct Device3D {
                                       &device) == platform::DD_OK;
     if (!ok) return;
     CDirect3DDevice::Set(device);
-    CCoreTestPeer::Renderer(core) = std::make_unique<C3DRenderer>();
-    CCoreTestPeer::Renderer(core)->InitDevice();
+    CCoreTestPeer::SetRenderer(core, std::make_unique<C3DRenderer>());
+    core.Renderer()->InitDevice();
     CDisplayFacts facts = core.Display();
     for (C3DCamera* camera :
          {&CWarpItem::Statics().m_Camera, &facts.m_ScreenCamera, &facts.m_InterfaceCamera}) {
@@ -186,9 +186,9 @@ struct Device3D {
     CCoreTestPeer::SetDisplay(core, facts);
   }
   ~Device3D() {
-    CCoreTestPeer::Renderer(core).reset();
+    CCoreTestPeer::SetRenderer(core, nullptr);
     CDirect3DDevice::Release();
-    for (CFaceTexture& texture : CCoreTestPeer::WorkTextures(core)) texture.m_Surface.Destroy();
+    CCoreTestPeer::DestroyWorkTextures(core);
   }
   CCore& core;
   bool ok = true;

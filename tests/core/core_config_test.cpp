@@ -118,7 +118,7 @@ TEST_F(CoreConfigTest, ConstructorReadsItsOptions) {
     EXPECT_EQ(CCoreTestPeer::DevMode(core), c.devMode) << c.name;
     EXPECT_EQ(core.ScriptDebugger(), c.debugger) << c.name;
     EXPECT_EQ(core.Display().m_FullScreen, c.fullScreen) << c.name;
-    EXPECT_EQ(CCoreTestPeer::InstallPath(core), c.installPath) << c.name;
+    EXPECT_EQ(core.InstallPath(), c.installPath) << c.name;
   }
 }
 

@@ -296,7 +296,7 @@ TEST_F(EndToEndTest, AConfigFileGrownPastItsCeilingStartsWithItsFirstMiB) {
     testsupport::DebugCapture debugger;
     CountingCore* core = InstallCore();
     ASSERT_TRUE(core->Create(GameParams()));
-    EXPECT_EQ(CCoreTestPeer::InstallPath(*core), (m_Dir / "data").string());
+    EXPECT_EQ(core->InstallPath(), (m_Dir / "data").string());
     EXPECT_EQ(core->Files().GetLanguageIndex(), 1);
     EXPECT_EQ(core->Files().GetDataSetIndex(), c.dataSetIndex);
     for (int tick = 0; tick < 5000 && core->m_CompletedFrames < 1; ++tick) TickTasks();

@@ -229,7 +229,7 @@ TEST_F(FrameTest, TheGameClockStandsStillInTheBackground) {
   m_Services.m_Now = 91.0;
   EXPECT_EQ(core.UpdateFrameTime(), 3500);
   Frame();
-  auto* sound = static_cast<RecordingSoundManager*>(CCoreTestPeer::SoundManager(core).get());
+  auto* sound = static_cast<RecordingSoundManager*>(core.GetSoundManager());
   EXPECT_EQ(sound->m_LastUpdate, 3500);
 }
 
@@ -428,14 +428,14 @@ class FinishingMenu : public CMenu {
 
 TEST_F(FrameTest, TheEndOfAFrameDeletesAFinishedMenuAndReenablesTheScene) {
   TestCore& core = CreatedCore();
-  CCoreTestPeer::Menu(core).reset(new FinishingMenu(m_Log));
+  CCoreTestPeer::SetMenu(core, RetiredPtr<CMenu>(new FinishingMenu(m_Log)));
   Frame();
   EXPECT_FALSE(m_Log.Has("Menu.Destroy"));
-  CCoreTestPeer::Menu(core)->SetFinished();
+  core.GetMenu()->SetFinished();
   Frame();
   EXPECT_EQ(m_Log.Only({"CreateTransition 15", "Menu.Destroy", "Menu.Delete"}),
             (Entries{"CreateTransition 15", "Menu.Destroy", "Menu.Delete"}));
-  EXPECT_EQ(CCoreTestPeer::Menu(core), nullptr);
+  EXPECT_EQ(core.GetMenu(), nullptr);
 
   // The cursor shown again re-enables the scene's items when no interface is current.
   core.ShowCursor(true);

@@ -63,8 +63,8 @@ TEST_F(PagesTest, PagesStackWithTheirInterfacesAndCloseInReverse) {
   EXPECT_TRUE(m_Log.Has("A.Delete"));
   EXPECT_EQ(CCoreTestPeer::CurPage(core), nullptr);
   EXPECT_FALSE(CCoreTestPeer::PageOpen(core));
-  EXPECT_EQ(core.GetCurInterface(), &aInterface);             // left to the game
-  EXPECT_TRUE(CCoreTestPeer::MouseCentring(core));            // back to what it was before A opened
+  EXPECT_EQ(core.GetCurInterface(), &aInterface);   // left to the game
+  EXPECT_TRUE(CCoreTestPeer::MouseCentring(core));  // back to what it was before A opened
   EXPECT_TRUE(CCoreTestPeer::SavedMouseCentring(core).empty());
   EXPECT_TRUE(CCoreTestPeer::CreatedPages(core).empty());
   core.SetCurInterface(m_Root);
@@ -205,16 +205,16 @@ TEST_F(PagesTest, TheMenuIsBuiltFromItsScript) {
   EXPECT_FALSE(m_Log.Has("NewMenu"));
 
   m_Places.m_MenuCreates = false;
-  CCoreTestPeer::Menu(core).reset();
+  CCoreTestPeer::SetMenu(core, nullptr);
   m_Log.Clear();
   EXPECT_FALSE(core.BuildMenu());
   EXPECT_TRUE(m_Log.Has("Menu.Delete"));
-  EXPECT_EQ(CCoreTestPeer::Menu(core), nullptr);
+  EXPECT_EQ(core.GetMenu(), nullptr);
 }
 
 TEST_F(PagesTest, AMessageBoxFreezesTheMenuScreen) {
   PlacesCore& core = Core();
-  CCoreTestPeer::Menu(core).reset(new FakeMenu(m_Log, true));
+  CCoreTestPeer::SetMenu(core, RetiredPtr<CMenu>(new FakeMenu(m_Log, true)));
   core.SetMenuShown(true);
   Frame();
   EXPECT_EQ(m_Log.Only({"MenuStep", "Menu.Update", "Menu.Draw", "Root.Draw"}),
@@ -225,7 +225,7 @@ TEST_F(PagesTest, AMessageBoxFreezesTheMenuScreen) {
             (Entries{"Menu.Draw", "MenuStep"}));
   m_Root->MarkMsgBoxShown(false);
 
-  CCoreTestPeer::Menu(core).reset();  // shown but gone: the step ends the frame
+  CCoreTestPeer::SetMenu(core, nullptr);  // shown but gone: the step ends the frame
   Frame();
   EXPECT_TRUE(m_Log.Has("MenuStep ends"));
   EXPECT_FALSE(m_Log.Has("Flip"));
@@ -289,7 +289,7 @@ TEST_F(PagesTest, AFinishedMovieEndsWithItsNotificationAndResumesTheMenuMusic) {
   const std::int32_t script = CScriptManager::NewHandle();
   ASSERT_TRUE(core.Scripts().CreateScript(nullptr, script, "Scp\\Hall.scp"));
   hall.Scene("entry", "Warp_1").SetScriptId(script);
-  CCoreTestPeer::Menu(core).reset(new FakeMenu(m_Log, true));
+  CCoreTestPeer::SetMenu(core, RetiredPtr<CMenu>(new FakeMenu(m_Log, true)));
   m_Root->SetSubtitles(true);
   MousePosition = {3, 4};
 

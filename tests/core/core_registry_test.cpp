@@ -178,7 +178,7 @@ TEST_F(RegistryTest, RegisteredObjectsAreFoundWithoutCaseButDestroyedByExactName
 // leaves the core.
 TEST_F(RegistryTest, AGrowthRefusedEndsTheObjectAndAnswersFalse) {
   TestCore& core = CreatedCore();
-  auto& registered = CCoreTestPeer::RegisteredItems(core);
+  const auto& registered = CCoreTestPeer::RegisteredItems(core);
   while (registered.size() < registered.capacity() || registered.empty()) {
     ASSERT_TRUE(core.RegisterItem(new Recording<PlainItem>(m_Log, "Filler")));
   }
@@ -291,7 +291,8 @@ TEST_F(RegistryTest, SoundHandlersThatEndOrMakeManagersDuringStopAllSounds) {
   EXPECT_TRUE(core.StopAllSounds());
   EXPECT_EQ(m_Log.Starting("New").size(), 0u);
   std::size_t stopped = 0;
-  for (const std::string& entry : m_Log.Entries()) stopped += entry.rfind("M", 0) == 0 && entry.find(".StopAll") != std::string::npos;
+  for (const std::string& entry : m_Log.Entries())
+    stopped += entry.rfind("M", 0) == 0 && entry.find(".StopAll") != std::string::npos;
   EXPECT_EQ(stopped, 1u);
   for (const auto& manager : made) core.UnRegisterSoundManager(manager.get());
   FreeRetired();
@@ -374,9 +375,9 @@ TEST_F(RegistryTest, DestroyingLevelsForgetsTheCurrentOneAndKeepsTheName) {
   AddCurrentLevel("hall");
   auto garden = std::make_unique<RecordingLevel>(m_Log, "garden");
   CCoreTestPeer::SetLevelToDeactivate(core, garden.get());
-  CCoreTestPeer::Levels(core).emplace("garden", std::move(garden));
+  CCoreTestPeer::AddLevel(core, "garden", std::move(garden));
 
-  CCoreTestPeer::LevelToDestroy(core) = "garden";
+  CCoreTestPeer::SetLevelToDestroy(core, "garden");
   core.DestroyLevelIm();
   EXPECT_EQ(m_Log.Entries(),
             (Entries{"garden.Deactivate", "garden.DestroyDecors", "garden.Delete"}));
@@ -388,7 +389,7 @@ TEST_F(RegistryTest, DestroyingLevelsForgetsTheCurrentOneAndKeepsTheName) {
   core.DestroyLevelIm();  // gone already: nothing
   EXPECT_TRUE(m_Log.Entries().empty());
 
-  CCoreTestPeer::LevelToDestroy(core) = "hall";
+  CCoreTestPeer::SetLevelToDestroy(core, "hall");
   core.DestroyLevelIm();
   EXPECT_FALSE(core.HasCurLevel());
   EXPECT_EQ(CCoreTestPeer::CurLevel(core), CCoreTestPeer::Levels(core).end());
@@ -417,9 +418,9 @@ TEST_F(RegistryTest, LevelScriptsThatEndOrLoadLevelsWhileEveryLevelIsDestroyed) 
     Entries entries;
   };
   const auto destroy = [](TestCore& core, const char* name) {
-    CCoreTestPeer::LevelToDestroy(core) = name;
+    CCoreTestPeer::SetLevelToDestroy(core, name);
     core.DestroyLevelIm();
-    CCoreTestPeer::LevelToDestroy(core).clear();
+    CCoreTestPeer::SetLevelToDestroy(core, "");
   };
   const Case cases[] = {
       {"a ends itself",
@@ -436,7 +437,7 @@ TEST_F(RegistryTest, LevelScriptsThatEndOrLoadLevelsWhileEveryLevelIsDestroyed) 
         "a.Delete"}},
       {"a loads a level",
        [](TestCore& core, CallLog& log) {
-         CCoreTestPeer::Levels(core).emplace("d", std::make_unique<Acting>(log, "d"));
+         CCoreTestPeer::AddLevel(core, "d", std::make_unique<Acting>(log, "d"));
        },
        {"a.Deactivate", "b.Deactivate", "c.Deactivate", "d.Delete", "c.Delete", "b.Delete",
         "a.Delete"}},
@@ -447,10 +448,10 @@ TEST_F(RegistryTest, LevelScriptsThatEndOrLoadLevelsWhileEveryLevelIsDestroyed) 
     for (const char* name : {"a", "b", "c"}) {
       auto level = std::make_unique<Acting>(m_Log, name);
       if (*name == 'a') level->m_Act = [&core, &c, this] { c.act(core, m_Log); };
-      CCoreTestPeer::Levels(core).emplace(name, std::move(level));
+      CCoreTestPeer::AddLevel(core, name, std::move(level));
     }
     m_Log.Clear();
-    CCoreTestPeer::LevelToDestroy(core).clear();
+    CCoreTestPeer::SetLevelToDestroy(core, "");
     core.DestroyLevelIm();
     EXPECT_EQ(m_Log.Entries(), c.entries);
     EXPECT_TRUE(CCoreTestPeer::Levels(core).empty());

@@ -50,7 +50,7 @@ class StartupTest : public CoreTest {
     const bool created = m_Core->Create(params);
     const bool storeDeleted = StoresDeleted() != deleted;
     EXPECT_FALSE(storeDeleted) << "Create deleted the caller's store";
-    if (!storeDeleted && CCoreTestPeer::SaveManager(*m_Core).get() != params.m_SaveManager) {
+    if (!storeDeleted && m_Core->GetSaveManager() != params.m_SaveManager) {
       delete params.m_SaveManager;
     }
     if (CCoreTestPeer::RootInterface(*m_Core) != params.m_Interface) delete params.m_Interface;
@@ -89,7 +89,7 @@ TEST_F(StartupTest, CreateBuildsEverythingInOrder) {
   EXPECT_TRUE(CCoreTestPeer::FrameTask(core).IsScheduled());
   EXPECT_TRUE(KeyReleaseCallback.IsSet());
   EXPECT_TRUE(DisplayRestoreCallback.IsSet());
-  EXPECT_EQ(CCoreTestPeer::SoundManagers(core).count(CCoreTestPeer::SoundManager(core).get()), 1u);
+  EXPECT_EQ(CCoreTestPeer::SoundManagers(core).count(core.GetSoundManager()), 1u);
   EXPECT_EQ(CCoreTestPeer::ProcessorMHz(core), 1000u);
   EXPECT_EQ(core.Files().GetDataFolder(), "datas\\");
   // Both cameras on the 640 x 480 screen (the interface takes the screen's size).
@@ -231,7 +231,7 @@ TEST_F(StartupTest, EachFailingStepLogsItsLineAndStops) {
     }
     EXPECT_FALSE(m_Log.Has(c.notReached));
     EXPECT_EQ(CCoreTestPeer::Created(core), c.answer);
-    EXPECT_EQ(CCoreTestPeer::SaveManager(core).get() == params.m_SaveManager, c.storeTaken);
+    EXPECT_EQ(core.GetSaveManager() == params.m_SaveManager, c.storeTaken);
     // What was built stays until the shut-down takes it down; a store not taken went back to
     // the test, which deleted it.
     CCore::SetInstance(nullptr);
@@ -354,7 +354,7 @@ TEST_F(StartupTest, ASecondCreateWithTheSameBlockLeavesTheCoresStore) {
       "Erreur( CCore \\ Create ) : Erreur l'objet Core ne peut être instancié qu'une fois !\n"));
   // The refusal deletes nothing: the store is still the core's, and goes once, at shut-down.
   ASSERT_FALSE(m_Log.Has("SaveStore.Delete"));
-  EXPECT_EQ(CCoreTestPeer::SaveManager(core).get(), params.m_SaveManager);
+  EXPECT_EQ(core.GetSaveManager(), params.m_SaveManager);
   core.Destroy();
   EXPECT_EQ(m_Log.Only({"SaveStore.Delete"}).size(), 1u);
 }
@@ -690,7 +690,7 @@ TEST_F(StartupTest, DisplayRebuildCarriesALevelAndThePagesOver) {
   RecordingPage below(m_Log, "Below");
   RecordingInterface belowInterface(m_Log, "BelowInterface");
   CCoreTestPeer::SetCurPage(core, &page);
-  CCoreTestPeer::PageStack(core).push_back({&below, &belowInterface});
+  CCoreTestPeer::SetPageStack(core, {{&below, &belowInterface}});
   RecordingTransition transition(m_Log);
   CCoreTestPeer::SetTransition(core, &transition);
   m_Log.Clear();
@@ -723,7 +723,7 @@ TEST_F(StartupTest, DisplayRebuildCarriesALevelAndThePagesOver) {
                                       "Renderer.Restore",
                                       "Transition.Restore"}));
   CCoreTestPeer::SetCurPage(core, nullptr);
-  CCoreTestPeer::PageStack(core).clear();
+  CCoreTestPeer::SetPageStack(core, {});
   CCoreTestPeer::SetTransition(core, nullptr);
 
   // A fixed-view scene keeps the shared panorama.

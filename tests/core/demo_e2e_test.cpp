@@ -255,8 +255,8 @@ TEST_F(DemoTest, TheMainPageShowsTheListSliderAndLinkTextItsScriptMakes) {
   CCoreTestPeer::RootInterface(*core)->CloseMsgBox();
   // The menu screen's script makes the page; opening it runs the page's script.
   ASSERT_TRUE(core->BuildMenu());
-  ASSERT_TRUE(CCoreTestPeer::Menu(*core)->ActivePage("Main"));
-  CPage* page = CCoreTestPeer::Menu(*core)->FindPagePtr("Main");
+  ASSERT_TRUE(core->GetMenu()->ActivePage("Main"));
+  CPage* page = core->GetMenu()->FindPagePtr("Main");
   ASSERT_NE(page, nullptr);
   ASSERT_EQ(page->GetItems().size(), 4u);
   auto* list = dynamic_cast<CLstBoxItem*>(page->FindItemPtr("DemoSaves"));

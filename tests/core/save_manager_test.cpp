@@ -153,7 +153,7 @@ class SaveManagerTest : public storetest::StoreTest {
     CCoreTestPeer::SetDisplay(*m_Core, facts);
     fs::create_directories(m_Dir / "game");
     fs::create_directories(m_Dir / "install");
-    CCoreTestPeer::InstallPath(*m_Core) = (m_Dir / "install").string();
+    CCoreTestPeer::SetInstallPath(*m_Core, (m_Dir / "install").string());
     CCoreTestPeer::SetRootInterface(*m_Core, &m_Interface);
     for (const char* name : {"Key", "Map", "Lamp"}) m_Core->RegisterItem(new NamedItem(name));
     ASSERT_TRUE(m_Core->Scripts().Create(nullptr));
@@ -742,7 +742,7 @@ TEST_F(SaveManagerTest, AFailedSaveKeepsThePreviousOne) {
 TEST_F(SaveManagerTest, WithoutAnInstallPathTheTemporarySaveIsInTheCurrentFolder) {
   RegisterAll();
   Lua("Score = 7 Name = 'n' Lit = 0");
-  CCoreTestPeer::InstallPath(*m_Core).clear();
+  CCoreTestPeer::SetInstallPath(*m_Core, "");
   fs::create_directories(m_Dir / "here");
   const fs::path before = fs::current_path();
   fs::current_path(m_Dir / "here");

@@ -559,8 +559,8 @@ class CoreTest : public testing::Test {
     RecordingLevel& made = *level;
     made.m_Decor = &m_Decor;
     m_Decor.m_Scene = &m_Scene;
-    CCoreTestPeer::SetCurLevel(
-        *m_Core, CCoreTestPeer::Levels(*m_Core).emplace(name, std::move(level)).first);
+    CCoreTestPeer::AddLevel(*m_Core, name, std::move(level));
+    CCoreTestPeer::SetCurLevel(*m_Core, name);
     CCoreTestPeer::SetLevelCurrent(*m_Core, true);
     return made;
   }

@@ -300,7 +300,7 @@ class CoreRecordingSounds : public CSoundManagerEx {
 
 TEST_F(GameCoreTest, SpaceStopsAPlayingMovieAndItsSoundOncePerPress) {
   auto* sounds = new CoreRecordingSounds();
-  CCoreTestPeer::SoundManager(*m_Core).reset(sounds);
+  CCoreTestPeer::SetSoundManager(*m_Core, RetiredPtr<CSoundManagerEx>(sounds));
   SetKey(57, true);
   m_Core->UpdateInput();  // no movie: the key is not remembered
   EXPECT_TRUE(CCoreTestPeer::Commands(*m_Core).empty());
@@ -314,7 +314,7 @@ TEST_F(GameCoreTest, SpaceStopsAPlayingMovieAndItsSoundOncePerPress) {
   m_Core->UpdateInput();
   EXPECT_EQ(CommandTypes().size(), 1u);
   CCoreTestPeer::SetVideoPlaying(*m_Core, false);
-  CCoreTestPeer::SoundManager(*m_Core).reset();
+  CCoreTestPeer::SetSoundManager(*m_Core, nullptr);
 }
 
 // A key pressed and released between two keyboard reads leaves the state up; its press, kept by
@@ -323,7 +323,7 @@ TEST_F(GameCoreTest, SpaceStopsAPlayingMovieAndItsSoundOncePerPress) {
 TEST_F(GameCoreTest, APressReleasedBeforeTheInputStepActsOnce) {
   auto* sounds = new CoreRecordingSounds();
   sounds->m_HasMovieSound = false;
-  CCoreTestPeer::SoundManager(*m_Core).reset(sounds);
+  CCoreTestPeer::SetSoundManager(*m_Core, RetiredPtr<CSoundManagerEx>(sounds));
   struct Case {
     const char* name;
     std::int32_t key;
@@ -335,7 +335,7 @@ TEST_F(GameCoreTest, APressReleasedBeforeTheInputStepActsOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CCoreTestPeer::Commands(*m_Core).clear();
+    CCoreTestPeer::EmptyCommandQueue(*m_Core);
     CCoreTestPeer::SetVideoPlaying(*m_Core, c.movie);
     ForgetKeyPresses();
     NoteKeyPress(KeyIndexTable[c.key]);
@@ -346,7 +346,7 @@ TEST_F(GameCoreTest, APressReleasedBeforeTheInputStepActsOnce) {
   }
   EXPECT_TRUE(sounds->m_Stopped.empty());
   CCoreTestPeer::SetVideoPlaying(*m_Core, false);
-  CCoreTestPeer::SoundManager(*m_Core).reset();
+  CCoreTestPeer::SetSoundManager(*m_Core, nullptr);
 }
 
 }  // namespace

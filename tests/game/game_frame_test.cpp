@@ -86,7 +86,7 @@ TEST_F(GameFrameTest, OnlyTheDefaultPositionOfAMovieMovesUnderTheTopBand) {
   const Case cases[] = {
       {-1, -1, "0", "37"}, {-1, 0, "-1", "0"}, {0, -1, "0", "-1"}, {80, 60, "80", "60"}};
   for (const Case& c : cases) {
-    CCoreTestPeer::Commands(*m_Game).clear();
+    CCoreTestPeer::EmptyCommandQueue(*m_Game);
     EXPECT_TRUE(m_Game->PlayVideo("vid\\a.hnm", c.x, c.y, -1, -1, "sub"));
     ASSERT_EQ(CCoreTestPeer::Commands(*m_Game).size(), 1u);
     const CoreCommand& command = CCoreTestPeer::Commands(*m_Game).front();

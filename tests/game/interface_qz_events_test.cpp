@@ -651,8 +651,8 @@ TEST_F(InterfaceEventsTest, TheSkipKeyStopsTheLineWhereItPlays) {
   scene.UseSounds(&sceneSounds);
   auto level = std::make_unique<OneDecorLevel>();
   level->m_Decor.m_Scene = &scene;
-  CCoreTestPeer::SetCurLevel(
-      *m_Core, CCoreTestPeer::Levels(*m_Core).emplace("hall", std::move(level)).first);
+  CCoreTestPeer::AddLevel(*m_Core, "hall", std::move(level));
+  CCoreTestPeer::SetCurLevel(*m_Core, "hall");
   CCoreTestPeer::SetLevelCurrent(*m_Core, true);
   m_Interface->UseSounds(&ownSounds);
 
@@ -689,8 +689,7 @@ TEST_F(InterfaceEventsTest, TheSkipKeyStopsTheLineWhereItPlays) {
   CCoreTestPeer::SetCurPage(*m_Core, nullptr);
   m_Interface->UseSounds(nullptr);
   CCoreTestPeer::SetLevelCurrent(*m_Core, false);
-  CCoreTestPeer::Levels(*m_Core).clear();
-  CCoreTestPeer::SetCurLevel(*m_Core, CCoreTestPeer::Levels(*m_Core).end());
+  CCoreTestPeer::SetLevels(*m_Core, {});
 }
 
 TEST_F(InterfaceEventsTest, AnObjectDeletedThroughTheRegistryLeavesItsBoxAtOnce) {
@@ -808,8 +807,7 @@ TEST_F(InterfaceEventsTest, APressTheInterfaceTakesIsConsumedBeforeTheSceneAndTh
       {"the jetpack dropped on the scene, back in the row", false, false, false, jetpack, kSceneX,
        kSceneY, true},
       {"the scene while the zoomer shows", true, true, false, nullptr, kSceneX, kSceneY, true},
-      {"the scene while a line plays", false, false, false, nullptr, kSceneX, kSceneY, false,
-       true},
+      {"the scene while a line plays", false, false, false, nullptr, kSceneX, kSceneY, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -230,7 +230,7 @@ TEST_F(MenuPagesTest, AButtonEndsTheCreditsAtTheFirstUpdateAndEscapeIsLeftToTheM
                         {"right", false, true, false, ends},
                         {"escape", false, false, true, {}}};
   for (const Case& c : cases) {
-    CCoreTestPeer::Commands(*m_Core).clear();
+    CCoreTestPeer::EmptyCommandQueue(*m_Core);
     CCoreTestPeer::SetLeftButtonStates(*m_Core, c.left, m_Core->Input().PreviousLeftButton());
     CCoreTestPeer::SetRightButtonStates(*m_Core, c.right, m_Core->Input().PreviousRightButton());
     KeyState[KeyIndexTable[kKeyEscape]] = c.escape ? 1 : 0;

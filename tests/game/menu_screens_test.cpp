@@ -116,8 +116,8 @@ class MenuScreensTest : public uitest::SpriteTest {
     m_Core->SetCurInterface(nullptr);
     CCoreTestPeer::SetRootInterface(*m_Core, nullptr);
     m_Root.Destroy();
-    CCoreTestPeer::RegisteredItems(*m_Core).clear();
-    CCoreTestPeer::SaveManager(*m_Core).reset();
+    CCoreTestPeer::UnRegisterAllItems(*m_Core);
+    CCoreTestPeer::SetSaveManager(*m_Core, nullptr);
     ResetInputState();
     SpriteTest::TearDown();
   }
@@ -152,8 +152,8 @@ class MenuScreensTest : public uitest::SpriteTest {
     return platform::GetProfileString("OPTION", key, "", m_Core->ConfigPath());
   }
   void MakeSaveStore() {
-    CCoreTestPeer::SaveManager(*m_Core) = std::make_unique<CScriptSaveManager>();
-    ASSERT_TRUE(CCoreTestPeer::SaveManager(*m_Core)->Create(4, 0.25f));
+    CCoreTestPeer::SetSaveManager(*m_Core, std::make_unique<CScriptSaveManager>());
+    ASSERT_TRUE(m_Core->GetSaveManager()->Create(4, 0.25f));
   }
   // Opens the menu page through the core with an interface script whose one handler besides
   // UnInitialize is `handler`; answers the current interface, which should be the page's.
@@ -306,7 +306,7 @@ TEST_F(MenuScreensTest, TheMainMenuKeepsTheMenuCursorAndGivesItBackWhenDestroyed
 TEST_F(MenuScreensTest, AnItemEndedByNameIsLeftOutOfTheScreensUpdateAndDrawing) {
   MakeSaveStore();
   const std::vector<std::pair<const char*, const char*>> cases = {
-      {"MainMenu", "MenuNewGame"}, {"MainMenu", "TitleTxt"},        {"LoadMenu", "UpGem"},
+      {"MainMenu", "MenuNewGame"}, {"MainMenu", "TitleTxt"},       {"LoadMenu", "UpGem"},
       {"LoadMenu", "LoadNameBox"}, {"SaveMenu", "LoadScreenshot"}, {"SaveMenu", "DownGem"}};
   for (const auto& [screen, item] : cases) {
     SCOPED_TRACE(std::string(screen) + " " + item);
@@ -526,7 +526,7 @@ TEST_F(OptionsMenuTest, TheBackGemReturnsToTheMainMenuWithEitherButton) {
     ASSERT_EQ(CCoreTestPeer::Commands(*m_Core).size(), 2u);
     EXPECT_EQ(CCoreTestPeer::Commands(*m_Core)[0].m_Type, CoreCommand::kClosePage);
     EXPECT_EQ(CCoreTestPeer::Commands(*m_Core)[1].m_Type, CoreCommand::kOpenPage);
-    CCoreTestPeer::Commands(*m_Core).clear();
+    CCoreTestPeer::EmptyCommandQueue(*m_Core);
   }
 }
 
@@ -562,10 +562,8 @@ TEST_F(OptionsMenuTest, APageWritesOnlyWhatThePlayerChangedOnIt) {
     const char* subtitles;
   };
   const Row kRows[] = {
-      {kVolume, kNone, "90", "0"},
-      {kSubtitles, kNone, "30", "1"},
-      {kVolume, kSubtitles, "90", "1"},
-      {kSubtitles, kVolume, "90", "1"},
+      {kVolume, kNone, "90", "0"},      {kSubtitles, kNone, "30", "1"},
+      {kVolume, kSubtitles, "90", "1"}, {kSubtitles, kVolume, "90", "1"},
       {kNone, kNone, "30", "0"},
   };
   const auto make = [&](OptionsMenuInterface& face, Change change) {
@@ -750,7 +748,7 @@ TEST_F(MenuScreensTest, TheLoadAndSaveScreensDifferInTheirBackground) {
             "Jpg\\I_load_bg.jpg");
   EXPECT_EQ(load->Thumbnail()->GetName(), "LoadScreenshot");
   EXPECT_FLOAT_EQ(load->Thumbnail()->GetWidth(),
-                  float(CCoreTestPeer::SaveManager(*m_Core)->GetThumbnailWidth()) / 800.0f);
+                  float(m_Core->GetSaveManager()->GetThumbnailWidth()) / 800.0f);
   load.reset();
   auto save = Open<SaveMenuInterface>("SaveMenu");
   EXPECT_EQ(static_cast<CJpegItem*>(save->GetRoot()->m_Item.Get())->GetFileName(),

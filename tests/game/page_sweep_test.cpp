@@ -117,19 +117,18 @@ class PageSweepTest : public paneltest::PanelTest {
     }
     m_Below.Destroy();
     ASSERT_TRUE(m_Below.Create(kRootScript)) << Log();
-    CCoreTestPeer::Menu(*m_Core).reset(new CMenu());
-    ASSERT_TRUE(CCoreTestPeer::Menu(*m_Core)->Create("Menu", nullptr, "", 100.0f));
+    CCoreTestPeer::SetMenu(*m_Core, RetiredPtr<CMenu>(new CMenu()));
+    ASSERT_TRUE(m_Core->GetMenu()->Create("Menu", nullptr, "", 100.0f));
     auto* page = new CPage();
     ASSERT_TRUE(page->Create(kMenuPage, "Jpg\\Sweep.jpg", &m_Core->Window(),
-                             "scp\\SweepMenuInit.scp", kMenuScript,
-                             CCoreTestPeer::Menu(*m_Core).get()));
-    ASSERT_TRUE(CCoreTestPeer::Menu(*m_Core)->AddPage(kMenuPage, page));
+                             "scp\\SweepMenuInit.scp", kMenuScript, m_Core->GetMenu()));
+    ASSERT_TRUE(m_Core->GetMenu()->AddPage(kMenuPage, page));
     m_FirstHandle = CScriptManager::NewHandle();
   }
   void TearDown() override {
     Methods(false);
     g_Every = 0;
-    CCoreTestPeer::Menu(*m_Core).reset();
+    CCoreTestPeer::SetMenu(*m_Core, nullptr);
     PanelTest::TearDown();
   }
 
@@ -166,13 +165,13 @@ class PageSweepTest : public paneltest::PanelTest {
   // the menu page let go of when given no script: filed until the host closes, with the menu as
   // its owner while that lives.
   void ExpectEveryScriptHeld() {
-    CPage* page = CCoreTestPeer::Menu(*m_Core)->FindPagePtr(kMenuPage);
+    CPage* page = m_Core->GetMenu()->FindPagePtr(kMenuPage);
     for (std::int32_t handle = m_FirstHandle, end = CScriptManager::NewHandle(); handle < end;
          ++handle) {
       const CScript* script = m_Core->Scripts().FindScript(handle);
       if (script == nullptr) continue;
       const CRetirable* owner = script->GetOwner();
-      const bool letGo = (owner == nullptr || owner == CCoreTestPeer::Menu(*m_Core).get()) &&
+      const bool letGo = (owner == nullptr || owner == m_Core->GetMenu()) &&
                          (script->GetName() == TableOf(kMenuScript) ||
                           script->GetName() == TableOf(kOtherMenuScript));
       EXPECT_TRUE(handle == m_Below.GetScriptId() ||
@@ -229,13 +228,13 @@ TEST_F(PageSweepTest, TheMenuPageTakesScriptsReloadsAndOpensWhileItsScriptsActOn
     for (const Action& action : kActions) {
       SCOPED_TRACE(std::string("every ") + std::to_string(every) + ": " + action.name);
       Sweep(every, action, [&] {
-        CCoreTestPeer::Menu(*m_Core)->ChangeScriptPage(kMenuPage, kOtherMenuScript);
-        CCoreTestPeer::Menu(*m_Core)->ChangeScriptPage(kMenuPage, kMenuScript);
-        if (CPage* page = CCoreTestPeer::Menu(*m_Core)->FindPagePtr(kMenuPage)) page->Reload();
-        CCoreTestPeer::Menu(*m_Core)->ActivePage(kMenuPage);
-        CCoreTestPeer::Menu(*m_Core)->Update(16);
-        CCoreTestPeer::Menu(*m_Core)->ChangeScriptPage(kMenuPage, "");
-        CCoreTestPeer::Menu(*m_Core)->ChangeScriptPage(kMenuPage, kMenuScript);
+        m_Core->GetMenu()->ChangeScriptPage(kMenuPage, kOtherMenuScript);
+        m_Core->GetMenu()->ChangeScriptPage(kMenuPage, kMenuScript);
+        if (CPage* page = m_Core->GetMenu()->FindPagePtr(kMenuPage)) page->Reload();
+        m_Core->GetMenu()->ActivePage(kMenuPage);
+        m_Core->GetMenu()->Update(16);
+        m_Core->GetMenu()->ChangeScriptPage(kMenuPage, "");
+        m_Core->GetMenu()->ChangeScriptPage(kMenuPage, kMenuScript);
       });
     }
   }

@@ -57,8 +57,8 @@ class PuzzlePageTest : public PuzzleTestBase {
     m_Below.m_Echo = RecordingBelow::Echo::kUpdates;
     m_Below.m_EchoPrefix = "below ";
     for (std::int32_t slot : {0, 8, 11, 12}) m_Core->Cursor(slot, "VYX\\cursor.vyx");
-    m_OwnSounds = std::move(CCoreTestPeer::SoundManager(*m_Core));
-    CCoreTestPeer::SoundManager(*m_Core).reset(new RecordingSounds(m_Sounds));
+    m_OwnSounds = CCoreTestPeer::SetSoundManager(
+        *m_Core, RetiredPtr<CSoundManagerEx>(new RecordingSounds(m_Sounds)));
     CCoreTestPeer::SetLeftButtonStates(*m_Core, false, false);
   }
   void TearDown() override {
@@ -66,7 +66,7 @@ class PuzzlePageTest : public PuzzleTestBase {
     m_Core->SetCurInterface(nullptr);
     CCoreTestPeer::SetRootInterface(*m_Core, nullptr);
     m_Other.reset();
-    CCoreTestPeer::SoundManager(*m_Core) = std::move(m_OwnSounds);
+    CCoreTestPeer::SetSoundManager(*m_Core, std::move(m_OwnSounds));
     CCoreTestPeer::SetLeftButtonStates(*m_Core, false, false);
     PuzzleTestBase::TearDown();
   }

@@ -104,8 +104,7 @@ void PrintTo(const SteadyCase& c, std::ostream* out) { *out << c.name; }
 const SteadyCase kSteadyCases[] = {
     {"MenuScreensMainPage", "Seq\\main_page.rec", nullptr,
      [](CCore& core) {
-       return CCoreTestPeer::MenuShown(core) &&
-              CCoreTestPeer::Menu(core)->FindPagePtr("Main") != nullptr;
+       return CCoreTestPeer::MenuShown(core) && core.GetMenu()->FindPagePtr("Main") != nullptr;
      }},
     {"MainMenu", "Seq\\menu.rec",
      "wait 500\nkey down escape\nwait 200\nkey up escape\nwait 1000\nmove 400 260\nwait 300\n",

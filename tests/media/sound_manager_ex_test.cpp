@@ -269,7 +269,8 @@ TEST_F(SoundManagerExTest, HandlersThatEndReplaceOrMakeSoundsDuringStopAllSounds
     std::vector<std::string> notes;
   };
   const Case cases[] = {
-      {"ends a later sound", [](CSoundManagerEx& sounds) { sounds.DestroySound("c"); },
+      {"ends a later sound",
+       [](CSoundManagerEx& sounds) { sounds.DestroySound("c"); },
        {"a 01 0 @5", "b 01 0 @5"}},
       {"replaces a later sound",
        [](CSoundManagerEx& sounds) {
@@ -283,7 +284,8 @@ TEST_F(SoundManagerExTest, HandlersThatEndReplaceOrMakeSoundsDuringStopAllSounds
          sounds.CreateSound("d", "wav\\b.wav", kSoundSfx, false, true);
        },
        {"a 01 0 @5", "b 01 0 @5", "c 01 0 @5"}},
-      {"ends every sound", [](CSoundManagerEx& sounds) { sounds.DestroyAllSounds(); },
+      {"ends every sound",
+       [](CSoundManagerEx& sounds) { sounds.DestroyAllSounds(); },
        {"a 01 0 @5"}},
   };
   for (const Case& c : cases) {
@@ -472,8 +474,8 @@ TEST_F(SoundManagerExTest, EveryUpdatePutsTheListenerOnTheCurrentCamera) {
   const float scale = 1.0f;
   scene.m_Camera =
       std::make_unique<C3DFrame>(*RootFrame, C3DVector(1, 2, 3), CQuaternion(0, 1, 0, 0), scale);
-  CCoreTestPeer::Levels(*m_Core)["hall"] = std::move(level);
-  CCoreTestPeer::SetCurLevel(*m_Core, CCoreTestPeer::Levels(*m_Core).find("hall"));
+  CCoreTestPeer::AddLevel(*m_Core, "hall", std::move(level));
+  CCoreTestPeer::SetCurLevel(*m_Core, "hall");
   CCoreTestPeer::SetLevelCurrent(*m_Core, true);
   m_Manager.Update(10);
   const platform::Listener3D& listener = m_Device.ListenerBlock().listener;
@@ -484,8 +486,7 @@ TEST_F(SoundManagerExTest, EveryUpdatePutsTheListenerOnTheCurrentCamera) {
   EXPECT_NEAR(listener.front.z, -1.0f, 1e-6);
   EXPECT_FLOAT_EQ(listener.top.y, 1.0f);
   CCoreTestPeer::SetLevelCurrent(*m_Core, false);
-  CCoreTestPeer::SetCurLevel(*m_Core, CCoreTestPeer::Levels(*m_Core).end());
-  CCoreTestPeer::Levels(*m_Core).clear();
+  CCoreTestPeer::SetLevels(*m_Core, {});
 }
 
 }  // namespace

@@ -72,10 +72,10 @@ class ApiTest : public CoreScriptTest {
     std::filesystem::create_directories(m_Dir / "game");
     std::filesystem::create_directories(m_Dir / "install");
     m_Core->Files().SetRoot((m_Dir / "game").string().c_str());
-    CCoreTestPeer::InstallPath(*m_Core) = (m_Dir / "install").string();
+    CCoreTestPeer::SetInstallPath(*m_Core, (m_Dir / "install").string());
     m_Interface = new ApiInterface();
     CCoreTestPeer::SetRootInterface(*m_Core, m_Interface);  // the core deletes it
-    CCoreTestPeer::SaveManager(*m_Core) = std::make_unique<CScriptSaveManager>();
+    CCoreTestPeer::SetSaveManager(*m_Core, std::make_unique<CScriptSaveManager>());
     ASSERT_TRUE(Host().Create(nullptr));
   }
 

@@ -451,8 +451,8 @@ TEST_F(ApiItemsTest, ZoneNotificationsAndTheAnyItemFunctionsReachTheCurrentScene
   EXPECT_EQ(Answer("r = SetNotifyZone('Door', 1)"), "-1");  // no current scene
   auto level = std::make_unique<SceneLevel>();
   ZoneScene& scene = level->m_Decor.m_Scene;
-  CCoreTestPeer::Levels(*m_Core)["hall"] = std::move(level);
-  CCoreTestPeer::SetCurLevel(*m_Core, CCoreTestPeer::Levels(*m_Core).find("hall"));
+  CCoreTestPeer::AddLevel(*m_Core, "hall", std::move(level));
+  CCoreTestPeer::SetCurLevel(*m_Core, "hall");
   CCoreTestPeer::SetLevelCurrent(*m_Core, true);
   CountingItem& door = scene.m_Door;
 
@@ -472,8 +472,7 @@ TEST_F(ApiItemsTest, ZoneNotificationsAndTheAnyItemFunctionsReachTheCurrentScene
   EXPECT_EQ(Answer("r = SetScriptItem('Door', 3) .. SetItemLocDescr('Door', 1, 2)"), "-1-1");
 
   CCoreTestPeer::SetLevelCurrent(*m_Core, false);
-  CCoreTestPeer::SetCurLevel(*m_Core, CCoreTestPeer::Levels(*m_Core).end());
-  CCoreTestPeer::Levels(*m_Core).clear();
+  CCoreTestPeer::SetLevels(*m_Core, {});
 }
 
 }  // namespace

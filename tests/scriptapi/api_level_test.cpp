@@ -90,8 +90,7 @@ class ApiLevelTest : public scripttest::ApiTest {
   }
   void TearDown() override {
     m_Core->SetCurInterface(m_Interface);
-    CCoreTestPeer::Levels(*m_Core).clear();
-    CCoreTestPeer::SetCurLevel(*m_Core, CCoreTestPeer::Levels(*m_Core).end());
+    CCoreTestPeer::SetLevels(*m_Core, {});
     m_Place.reset();
     m_Drag.reset();  // while the core is there
     CWarpItem::ResetStatics();
@@ -102,8 +101,8 @@ class ApiLevelTest : public scripttest::ApiTest {
     m_Place = std::make_unique<Place>();
     auto level = std::make_unique<PlaceLevel>(name);
     level->m_Decor.m_Scene = m_Place.get();
-    CCoreTestPeer::Levels(*m_Core)[name] = std::move(level);
-    CCoreTestPeer::SetCurLevel(*m_Core, CCoreTestPeer::Levels(*m_Core).find(name));
+    CCoreTestPeer::AddLevel(*m_Core, name, std::move(level));
+    CCoreTestPeer::SetCurLevel(*m_Core, name);
     CCoreTestPeer::SetLevelCurrent(*m_Core, true);
     return *m_Place;
   }
@@ -170,7 +169,7 @@ TEST_F(ApiLevelTest, GetLevelNameComparesWithoutRegardToCase) {
   EXPECT_EQ(Answer("r = GetLevelName()"), m_Core->Texts().GetText(4531));
   EXPECT_EQ(Answer("r = GetCurLevelName() .. '|' .. GetCurLevelFileName()"),
             "memphis|Lvl\\Place.lvl");
-  CCoreTestPeer::Levels(*m_Core).clear();
+  CCoreTestPeer::SetLevels(*m_Core, {});
   CurrentPlace("Elsewhere");
   EXPECT_EQ(Answer("r = GetLevelName()"), "nil");
 }
@@ -277,8 +276,7 @@ TEST_F(ApiLevelTest, SetCameraViewWithFlag0StartsTransition20First) {
     EXPECT_EQ(CurrentLevel().m_Views, c.views);
   }
   // Without a level the transition still starts and the answer is -1.
-  CCoreTestPeer::Levels(*m_Core).clear();
-  CCoreTestPeer::SetCurLevel(*m_Core, CCoreTestPeer::Levels(*m_Core).end());
+  CCoreTestPeer::SetLevels(*m_Core, {});
   CCoreTestPeer::SetLevelCurrent(*m_Core, false);
   m_Api->m_Transitions.clear();
   EXPECT_EQ(Answer("r = SetCameraView('Front', 0)"), "-1");

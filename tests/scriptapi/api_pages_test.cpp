@@ -75,13 +75,13 @@ class ApiPagesTest : public scripttest::ApiTest {
   void TearDown() override {
     while (CCoreTestPeer::CurPage(*m_Core) != nullptr) m_Core->StopPuzzleIm();
     m_Core->SetCurInterface(m_Interface);
-    CCoreTestPeer::Menu(*m_Core).reset();
+    CCoreTestPeer::SetMenu(*m_Core, nullptr);
     ApiTest::TearDown();
   }
   CMenu& MakeMenu() {
-    CCoreTestPeer::Menu(*m_Core).reset(new CMenu());
-    EXPECT_TRUE(CCoreTestPeer::Menu(*m_Core)->Create("Menu", nullptr, "", 100.0f)) << Log();
-    return *CCoreTestPeer::Menu(*m_Core);
+    CCoreTestPeer::SetMenu(*m_Core, RetiredPtr<CMenu>(new CMenu()));
+    EXPECT_TRUE(m_Core->GetMenu()->Create("Menu", nullptr, "", 100.0f)) << Log();
+    return *m_Core->GetMenu();
   }
   // The menu with a page "Main" holding the given registered items.
   CPage& MenuWithPage() {
@@ -150,7 +150,7 @@ TEST_F(ApiPagesTest, MenuPagesAreMadeFoundAndRefreshed) {
   // An empty script file: a page without a script.
   EXPECT_EQ(Answer("r = GetScriptPage(GetMenuPtr(), 'Main')"), "-1");
   EXPECT_EQ(Answer("r = ActivatePage(GetMenuPtr(), 'Main')"), "0");
-  EXPECT_EQ(CCoreTestPeer::Menu(*m_Core)->GetActivePage(), &page);
+  EXPECT_EQ(m_Core->GetMenu()->GetActivePage(), &page);
   EXPECT_EQ(Answer("r = RefreshPage(GetMenuPtr(), 'Main')"), "0");
   ClearLog();
   EXPECT_EQ(Answer("r = ActivatePage(GetMenuPtr(), 'Gone') .. RefreshPage(GetMenuPtr(), 'Gone') "
@@ -171,7 +171,7 @@ TEST_F(ApiPagesTest, APageRefusedForItsNameIsAnsweredAndKeptByTheMenu) {
   EXPECT_NE(Log().find("Erreur( CMenu \\ AddPage ) : Erreur page existant !"), std::string::npos);
   EXPECT_NE(Answer("r = (p == q) and 'same' or 'other'"), "same");
   // Deleted with the menu (the sanitiser would see a leak).
-  CCoreTestPeer::Menu(*m_Core).reset();
+  CCoreTestPeer::SetMenu(*m_Core, nullptr);
 }
 
 // A page's script that ends the menu as it loads: the page is ended at once, its script with it,
@@ -184,7 +184,7 @@ TEST_F(ApiPagesTest, APageWhoseScriptEndsTheMenuAsItLoadsIsEndedAndNotAnswered) 
   static CCore* core = nullptr;
   core = m_Core;
   lua_register(m_Core->Scripts().GetState(), "EndMenu", [](lua_State*) {
-    CCoreTestPeer::Menu(*core).reset();
+    CCoreTestPeer::SetMenu(*core, nullptr);
     return 0;
   });
   EXPECT_EQ(Answer("q = CreatePageMenu(GetMenuPtr(), 'X', 'Pics\\\\Back.jpg', '', "
@@ -218,7 +218,7 @@ TEST_F(ApiPagesTest, OnlyTheLiveMenuScreenCountsAsAMenu) {
   EXPECT_EQ(Answer("r = CreatePageMenu(p, 'Other', 'b.jpg', '', '')"), "nil");
   // A menu ended since: its value is refused with a script error naming the function.
   Run("m = GetMenuPtr()");
-  CCoreTestPeer::Menu(*m_Core).reset();
+  CCoreTestPeer::SetMenu(*m_Core, nullptr);
   for (const char* call :
        {"ActivatePage(m, 'Main')", "GetScriptPage(m, 'Main')", "AddItemMenu(m, 'Main', 'X')"}) {
     ClearLog();
@@ -284,7 +284,7 @@ TEST_F(ApiPagesTest, RegisteredItemsLeaveThePagesTheyWereOnWhenTheyGo) {
   EXPECT_EQ(Answer("r = ShowItemMenu('Menu', 'Main', 'Title', 1)"), "-1");
   m_Core->DestroyRegisteredItem("Caption");
   EXPECT_TRUE(page.GetItems().empty());
-  CCoreTestPeer::Menu(*m_Core).reset();
+  CCoreTestPeer::SetMenu(*m_Core, nullptr);
 }
 
 TEST_F(ApiPagesTest, SliderLevelsAreClampedAndStillNotify) {

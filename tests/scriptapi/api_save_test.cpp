@@ -125,8 +125,8 @@ TEST_F(SaveTest, SlotsFromZeroUpNeedAListing) {
             "00000");
   ASSERT_FALSE(UserFile("Save.002").empty());
 
-  CCoreTestPeer::SaveManager(*m_Core) =
-      std::make_unique<CScriptSaveManager>();  // a store that has listed nothing
+  CCoreTestPeer::SetSaveManager(
+      *m_Core, std::make_unique<CScriptSaveManager>());  // a store that has listed nothing
   EXPECT_EQ(Answer("Score = 0 r = AddVariableSav('Score') .. RestaureGameSav(2)"), "0-1");
   EXPECT_EQ(Global("Score"), "0");
   EXPECT_EQ(Answer("r = UpdateTextSav('Anna') .. RestaureGameSav(2)"), "00");
@@ -375,7 +375,7 @@ TEST_F(SaveTest, ASaveClearsThePartialSavesNoGameStillWrites) {
 }
 
 TEST_F(SaveTest, WithoutAStoreEveryFunctionRefuses) {
-  CCoreTestPeer::SaveManager(*m_Core).reset();
+  CCoreTestPeer::SetSaveManager(*m_Core, nullptr);
   const struct {
     const char* call;
     const char* result;

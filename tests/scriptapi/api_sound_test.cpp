@@ -47,7 +47,7 @@ class SoundApiTest : public scripttest::ApiTest, protected soundtest::OfflineSou
     auto sounds = std::make_unique<CSoundManagerEx>();
     sounds->SetDevice(&m_Device);
     m_Sounds = sounds.get();
-    CCoreTestPeer::SoundManager(*m_Core).reset(sounds.release());
+    CCoreTestPeer::SetSoundManager(*m_Core, RetiredPtr<CSoundManagerEx>(sounds.release()));
     m_Core->RegisterSoundManager(m_Sounds);
     m_Other.SetDevice(&m_Device);
     m_Core->RegisterSoundManager(&m_Other);
@@ -56,7 +56,7 @@ class SoundApiTest : public scripttest::ApiTest, protected soundtest::OfflineSou
   void TearDown() override {
     m_Core->UnRegisterSoundManager(&m_Other);
     m_Other.DestroyAllSounds();
-    CCoreTestPeer::SoundManager(*m_Core).reset();
+    CCoreTestPeer::SetSoundManager(*m_Core, nullptr);
     Close();
     ApiTest::TearDown();
   }
@@ -135,7 +135,7 @@ TEST_F(SoundApiTest, NilTextsReachTheManagerWhichWritesTheOnlyLine) {
 
 TEST_F(SoundApiTest, WithoutTheCoresManagerEveryNamedSoundFunctionAnswersMinusOne) {
   m_Core->UnRegisterSoundManager(m_Sounds);
-  CCoreTestPeer::SoundManager(*m_Core).reset();
+  CCoreTestPeer::SetSoundManager(*m_Core, nullptr);
   for (const char* chunk :
        {"r = CreateSnd('a', 'wav\\\\a.wav', 0, 0)", "r = CreateStream('a', 'wav\\\\a.wav', 0, 0)",
         "r = DestroySnd('a')", "r = PlaySnd('a', 1)", "r = PlaySnd3dEntity('a', 1, 's', 'a')",
@@ -171,7 +171,7 @@ TEST_F(SoundApiTest, TheMenuSoundsNeedAMenuScreen) {
   EXPECT_EQ(Answer("r = PauseSoundMenu('Music')"), "-1");
   auto menu = std::make_unique<RecordingMenu>();
   RecordingMenu* seen = menu.get();
-  CCoreTestPeer::Menu(*m_Core).reset(menu.release());
+  CCoreTestPeer::SetMenu(*m_Core, RetiredPtr<CMenu>(menu.release()));
   EXPECT_EQ(Answer("r = PauseSoundMenu('Music') .. ResumeSoundMenu('Music')"), "00");
   EXPECT_EQ(seen->m_Calls, (std::vector<std::string>{"pause Music", "resume Music"}));
 }
@@ -179,10 +179,10 @@ TEST_F(SoundApiTest, TheMenuSoundsNeedAMenuScreen) {
 TEST_F(SoundApiTest, TheAmbienceRunsDuringAMovieUnlessDisabled) {
   auto level = std::make_unique<OneDecorLevel>();
   CountingDecor& decor = level->m_Decor;
-  CCoreTestPeer::Levels(*m_Core)["hall"] = std::move(level);
-  CCoreTestPeer::SetCurLevel(*m_Core, CCoreTestPeer::Levels(*m_Core).find("hall"));
+  CCoreTestPeer::AddLevel(*m_Core, "hall", std::move(level));
+  CCoreTestPeer::SetCurLevel(*m_Core, "hall");
   CCoreTestPeer::SetLevelCurrent(*m_Core, true);
-  CCoreTestPeer::Video(*m_Core).reset(new PlayingVideo());
+  CCoreTestPeer::SetVideo(*m_Core, RetiredPtr<CVideoItem>(new PlayingVideo()));
   m_Core->VideoStep();
   EXPECT_EQ(decor.m_Updates, 1);
   ASSERT_EQ(Run("DisableAmbianceDuringVideo()"), 0);
@@ -192,10 +192,9 @@ TEST_F(SoundApiTest, TheAmbienceRunsDuringAMovieUnlessDisabled) {
   ASSERT_EQ(Run("EnableAmbianceDuringVideo()"), 0);
   m_Core->VideoStep();
   EXPECT_EQ(decor.m_Updates, 2);
-  CCoreTestPeer::Video(*m_Core).reset();
+  CCoreTestPeer::SetVideo(*m_Core, nullptr);
   CCoreTestPeer::SetLevelCurrent(*m_Core, false);
-  CCoreTestPeer::SetCurLevel(*m_Core, CCoreTestPeer::Levels(*m_Core).end());
-  CCoreTestPeer::Levels(*m_Core).clear();
+  CCoreTestPeer::SetLevels(*m_Core, {});
 }
 
 }  // namespace

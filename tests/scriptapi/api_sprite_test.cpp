@@ -177,8 +177,8 @@ class SceneSpriteApiTest : public SpriteApiTest {
         "  if HANDLER then HANDLER(n, m) end\nend\n");
     auto level = std::make_unique<SceneLevel>();
     SceneDecor& decor = level->m_Decor;
-    CCoreTestPeer::Levels(*m_Core)["hall"] = std::move(level);
-    CCoreTestPeer::SetCurLevel(*m_Core, CCoreTestPeer::Levels(*m_Core).find("hall"));
+    CCoreTestPeer::AddLevel(*m_Core, "hall", std::move(level));
+    CCoreTestPeer::SetCurLevel(*m_Core, "hall");
     CCoreTestPeer::SetLevelCurrent(*m_Core, true);
     m_Scene = std::make_unique<CWarpScene>();
     ASSERT_TRUE(m_Scene->Create(&decor, "Room", "scp\\Room.scp", 0));
@@ -198,8 +198,7 @@ class SceneSpriteApiTest : public SpriteApiTest {
     m_Warp.reset();
     CWarpItem::ResetStatics();
     CCoreTestPeer::SetLevelCurrent(*m_Core, false);
-    CCoreTestPeer::SetCurLevel(*m_Core, CCoreTestPeer::Levels(*m_Core).end());
-    CCoreTestPeer::Levels(*m_Core).clear();
+    CCoreTestPeer::SetLevels(*m_Core, {});
     CItem::ResetLoaders();
     ReleaseVyxLib();
     SpriteApiTest::TearDown();

@@ -18,7 +18,7 @@ class ItemsTest : public uitest::SpriteTest {
   }
   void TearDown() override {
     m_Core->SetCurInterface(nullptr);
-    CCoreTestPeer::RegisteredItems(*m_Core).clear();
+    CCoreTestPeer::UnRegisterAllItems(*m_Core);
     SpriteTest::TearDown();
   }
 

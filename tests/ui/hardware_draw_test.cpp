@@ -51,15 +51,15 @@ class HardwareDrawTest : public uitest::SpriteTest {
     }
   }
   void TearDown() override {
-    CCoreTestPeer::Renderer(*m_Core).reset();
+    CCoreTestPeer::SetRenderer(*m_Core, nullptr);
     CDirect3DDevice::Release();
-    for (CFaceTexture& texture : CCoreTestPeer::WorkTextures(*m_Core)) texture.m_Surface.Destroy();
+    CCoreTestPeer::DestroyWorkTextures(*m_Core);
     SpriteTest::TearDown();
   }
   void UseDevice(std::shared_ptr<platform::IDirect3DDevice> device) {
     CDirect3DDevice::Set(std::move(device));
-    CCoreTestPeer::Renderer(*m_Core) = std::make_unique<C3DRenderer>();
-    CCoreTestPeer::Renderer(*m_Core)->InitDevice();
+    CCoreTestPeer::SetRenderer(*m_Core, std::make_unique<C3DRenderer>());
+    m_Core->Renderer()->InitDevice();
   }
   CDirectDrawSurface& WorkTexture(std::int32_t size) {
     return m_Core->GetWorkSurface(size).m_Surface;
@@ -157,7 +157,7 @@ TEST_F(RecordedDrawTest, AQuadCrossingTheNearPlaneIsDropped) {
 }
 
 TEST_F(RecordedDrawTest, TheTextBoxIsOneQuadOfTheBatchBetweenItsStates) {
-  CVertexBatch& batch = CCoreTestPeer::Renderer(*m_Core)->Batch();
+  CVertexBatch& batch = m_Core->Renderer()->Batch();
   batch.m_UseConstantColour = false;
   batch.m_UseConstantAlpha = false;
   m_Core->DrawTextSurface3D(&BackBuffer, {10, 20, 110, 70}, 0x80102030);

@@ -125,8 +125,7 @@ class InterfaceTest : public coretest::CoreTest {
     m_Core->SetCurInterface(nullptr);
     m_Interface.reset();
     CMsgBox::Destroy();
-    CCoreTestPeer::Levels(*m_Core).clear();
-    CCoreTestPeer::SetCurLevel(*m_Core, CCoreTestPeer::Levels(*m_Core).end());
+    CCoreTestPeer::SetLevels(*m_Core, {});
     m_Core->Scripts().Destroy();
     SetEngineCoreServices(nullptr);
     MousePosition = {};
@@ -154,8 +153,8 @@ class InterfaceTest : public coretest::CoreTest {
     const std::int32_t handle = CScriptManager::NewHandle();
     ASSERT_TRUE(m_Core->Scripts().CreateScript(nullptr, handle, "Scp\\Scene.scp"));
     m_Scene->SetScript(handle);
-    CCoreTestPeer::Levels(*m_Core)["hall"] = std::move(level);
-    CCoreTestPeer::SetCurLevel(*m_Core, CCoreTestPeer::Levels(*m_Core).find("hall"));
+    CCoreTestPeer::AddLevel(*m_Core, "hall", std::move(level));
+    CCoreTestPeer::SetCurLevel(*m_Core, "hall");
     CCoreTestPeer::SetLevelCurrent(*m_Core, true);
   }
 

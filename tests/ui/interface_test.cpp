@@ -75,8 +75,7 @@ TEST_F(InterfaceTest, AnEventForAHandleWithoutAScriptIsAnsweredByTheHostsLine) {
     SCOPED_TRACE(c.name);
     m_Interface->Destroy();
     ASSERT_TRUE(m_Interface->Create(c.ownScript ? "Scp\\UI.scp" : ""));
-    CCoreTestPeer::Levels(*m_Core).clear();
-    CCoreTestPeer::SetCurLevel(*m_Core, CCoreTestPeer::Levels(*m_Core).end());
+    CCoreTestPeer::SetLevels(*m_Core, {});
     CCoreTestPeer::SetLevelCurrent(*m_Core, false);
     if (c.scene) AddScene();
     if (c.scene && !c.sceneScript) m_Scene->SetScript(-1);

@@ -36,16 +36,16 @@ class SaveItemTest : public storetest::StoreTest {
   }
   void TearDown() override {
     BackBuffer.Destroy();
-    CCoreTestPeer::SaveManager(*m_Core).reset();
+    CCoreTestPeer::SetSaveManager(*m_Core, nullptr);
     m_Core->Scripts().Destroy();
     m_Display.Remove();
     StoreTest::TearDown();
   }
 
   CSaveManager& MakeStore(float scale = 0.42f) {
-    CCoreTestPeer::SaveManager(*m_Core) = std::make_unique<CScriptSaveManager>();
-    EXPECT_TRUE(CCoreTestPeer::SaveManager(*m_Core)->Create(20, scale));
-    return *CCoreTestPeer::SaveManager(*m_Core);
+    CCoreTestPeer::SetSaveManager(*m_Core, std::make_unique<CScriptSaveManager>());
+    EXPECT_TRUE(m_Core->GetSaveManager()->Create(20, scale));
+    return *m_Core->GetSaveManager();
   }
   // Slot 1 holds a save whose thumbnail is one colour; nothing is selected yet.
   void WriteSave(CSaveManager& store) {

@@ -36,8 +36,8 @@ class DecorLevel : public CLevel {
 class VyxLibTest : public uitest::SpriteTest {
  protected:
   void MakeDecorCurrent() {
-    CCoreTestPeer::Levels(*m_Core)["hall"] = std::make_unique<DecorLevel>(&m_Decor);
-    CCoreTestPeer::SetCurLevel(*m_Core, CCoreTestPeer::Levels(*m_Core).begin());
+    CCoreTestPeer::AddLevel(*m_Core, "hall", std::make_unique<DecorLevel>(&m_Decor));
+    CCoreTestPeer::SetCurLevel(*m_Core, "hall");
     CCoreTestPeer::SetLevelCurrent(*m_Core, true);
   }
   void* Files() { return &m_Core->Files(); }

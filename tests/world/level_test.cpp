@@ -1147,8 +1147,8 @@ TEST_F(LevelTest, UpdateRunsTheActiveSceneThenTheSounds) {
 
 TEST_F(LevelTest, SaveWarpStateByKindOfScene) {
   CDecor& decor = LoadDecor("None");
-  CCoreTestPeer::SetCurLevel(
-      *m_Core, CCoreTestPeer::Levels(*m_Core).emplace("level", std::move(m_Level)).first);
+  CCoreTestPeer::AddLevel(*m_Core, "level", std::move(m_Level));
+  CCoreTestPeer::SetCurLevel(*m_Core, "level");
   CCoreTestPeer::SetLevelCurrent(*m_Core, true);
   CLevel& level = *CCoreTestPeer::CurLevel(*m_Core)->second;
   auto number = [](const char* name) {

@@ -184,7 +184,7 @@ class SceneTest : public uitest::SpriteTest {
     ASSERT_TRUE(CViewItem::Register());
     ASSERT_TRUE(CZoneItem::Register());
     CWarpItem::ResetStatics();
-    CCoreTestPeer::Renderer(*m_Core) = std::make_unique<C3DRenderer>();
+    CCoreTestPeer::SetRenderer(*m_Core, std::make_unique<C3DRenderer>());
     m_Core->SetCurInterface(&m_Interface);
     m_Decor.m_SoundManager = &m_Manager;
   }
@@ -192,7 +192,7 @@ class SceneTest : public uitest::SpriteTest {
     m_Scenes.clear();
     m_Decor.m_SoundManager = nullptr;
     m_Core->SetCurInterface(nullptr);
-    CCoreTestPeer::Renderer(*m_Core).reset();
+    CCoreTestPeer::SetRenderer(*m_Core, nullptr);
     CItem::ResetLoaders();
     CWarpItem::ResetStatics();
     SpriteTest::TearDown();

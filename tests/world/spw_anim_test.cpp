@@ -245,8 +245,8 @@ class SpwHardwareTest : public SpriteItemTest {
           SurfaceFlag::kTexture | SurfaceFlag::kManaged);
     }
     CDirect3DDevice::Set(m_Device);
-    CCoreTestPeer::Renderer(*m_Core) = std::make_unique<C3DRenderer>();
-    CCoreTestPeer::Renderer(*m_Core)->InitDevice();
+    CCoreTestPeer::SetRenderer(*m_Core, std::make_unique<C3DRenderer>());
+    m_Core->Renderer()->InitDevice();
     // The panorama camera and the screen and window cameras the batch maps through, alike.
     for (C3DCamera* camera :
          {&CWarpItem::Statics().m_Camera, &facts.m_ScreenCamera, &facts.m_InterfaceCamera}) {
@@ -274,9 +274,9 @@ class SpwHardwareTest : public SpriteItemTest {
     m_Device->m_Calls.clear();
   }
   void TearDown() override {
-    CCoreTestPeer::Renderer(*m_Core).reset();
+    CCoreTestPeer::SetRenderer(*m_Core, nullptr);
     CDirect3DDevice::Release();
-    for (CFaceTexture& texture : CCoreTestPeer::WorkTextures(*m_Core)) texture.m_Surface.Destroy();
+    CCoreTestPeer::DestroyWorkTextures(*m_Core);
     SpriteItemTest::TearDown();
   }
   // A sprite of one group whose piece of w x h pixels lies on the face ahead at (x, y).

@@ -211,7 +211,7 @@ TEST_F(SpwItemTest, NegativeCountsReadNothingAndCountsBeyondTheirBytesReadWhatIs
 }
 
 TEST_F(SpwItemTest, RefusedFrameDatabaseIsLoggedAndLeavesTheDefaultFrame) {
-  CCoreTestPeer::Renderer(*m_Core) = std::make_unique<C3DRenderer>();
+  CCoreTestPeer::SetRenderer(*m_Core, std::make_unique<C3DRenderer>());
   DbFile file;
   file.version = 12;
   WriteFile("db\\ABC.db", BuildDb(file));
@@ -221,7 +221,7 @@ TEST_F(SpwItemTest, RefusedFrameDatabaseIsLoggedAndLeavesTheDefaultFrame) {
   C3DFrame frame;
   item->GetFrame(frame);
   EXPECT_EQ(frame.GetPosition(*RootFrame), C3DVector());
-  CCoreTestPeer::Renderer(*m_Core).reset();
+  CCoreTestPeer::SetRenderer(*m_Core, nullptr);
 }
 
 // Frame steps.
