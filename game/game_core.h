@@ -87,6 +87,10 @@ class CGameCore : public CCore {
   };
   const AmbientMusic& GetAmbientMusic() const { return m_AmbientMusic; }
 
+  // The script global "bActivateFlares" as the last cross-fade asked for read it (equal to 1);
+  // kept as it was without a script host.
+  bool FlaresActivated() const { return m_FlaresActivated; }
+
  private:
   void SetMsgBoxLook();
   // The script commands (game_frame.cpp); each answers false to end the command at once.
@@ -99,6 +103,7 @@ class CGameCore : public CCore {
 
   InterfaceQZ* m_GameInterface = nullptr;
   AmbientMusic m_AmbientMusic;
+  bool m_FlaresActivated = false;
 
   // Raw button bits of the last frame and the key states of the last check.
   bool m_RawLeft = false;

@@ -153,6 +153,7 @@ CTransition* CGameCore::CreateTransition(std::int32_t kind) {
       const std::int32_t params[] = {kCrossFadeDuration, -1};
       m_CrossFade->SetParams(params);
     }
+    GetScriptGlobalBool("bActivateFlares", m_FlaresActivated);
     return m_CrossFade.get();
   }
   if (!m_BlackFade) {

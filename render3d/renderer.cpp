@@ -121,8 +121,7 @@ void C3DRenderer::InitDevice() {
     m_DeviceState.Reset();
   }
   m_SceneBuffer.Bind(&m_Batch, &m_DeviceState);
-  // Nothing fills or draws the software scene buffer; it has no batch.
-  m_SoftwareSceneBuffer.Bind(nullptr, nullptr);
+  m_SoftwareSceneBuffer.Bind(&m_Rasterizer, &m_SoftwareState);
   m_SoftwareZBuffer.Create(context.width, context.height, m_Rasterizer.GetZBufferFormat(), 0, 1);
   m_SoftwareSurface.Create(context.width, context.height, CPixelFormat(kPixelFormatR5G6B5), 0, 1);
 }

@@ -61,6 +61,8 @@ class C3DRenderer {
   CVertexBatch& Batch() { return m_Batch; }
   C3DDeviceState& DeviceState() { return m_DeviceState; }
   C3DSceneBuffer& SceneBuffer() { return m_SceneBuffer; }
+  // Bound to the rasteriser and the software state; nothing fills or draws it.
+  const C3DSceneBuffer& SoftwareSceneBuffer() const { return m_SoftwareSceneBuffer; }
   CRasterizer& Rasterizer() { return m_Rasterizer; }
   const CSoftTexture& SoftwareZBuffer() const { return m_SoftwareZBuffer; }
   const CSoftTexture& SoftwareSurface() const { return m_SoftwareSurface; }
@@ -87,7 +89,7 @@ class C3DRenderer {
   C3DSceneBuffer m_SceneBuffer;
   CRasterizer m_Rasterizer;
   C3DSceneBuffer m_SoftwareSceneBuffer;
-  std::uint8_t m_SoftwareState[2] = {0, 1};
+  C3DSoftwareState m_SoftwareState;
   CSoftTexture m_SoftwareZBuffer;  // keeps its first size for the run
   CSoftTexture m_SoftwareSurface;  // "r5g6b5" at display size
 };

@@ -22,7 +22,7 @@ C3DSceneBuffer::C3DSceneBuffer(std::uint32_t vertices, std::uint32_t faces, std:
 }
 
 void C3DSceneBuffer::BeginScene() {
-  if (m_Batch) m_Batch->Reset();
+  if (CVertexBatch* batch = Batch()) batch->Reset();
   if (platform::IDirect3DDevice* device = CDirect3DDevice::GetInterface()) device->BeginScene();
   m_Vertices.clear();
   m_Faces.clear();
@@ -60,12 +60,13 @@ void C3DSceneBuffer::AddPolygon(const C3DVector* points, const float (*uv)[2], s
 
 void C3DSceneBuffer::EndScene() {
   DrawSortedFaces();
-  if (m_Batch) m_Batch->Flush();
+  if (CVertexBatch* batch = Batch()) batch->Flush();
   if (platform::IDirect3DDevice* device = CDirect3DDevice::GetInterface()) device->EndScene();
 }
 
 void C3DSceneBuffer::DrawSortedFaces() {
-  if (m_Faces.empty() || m_Batch == nullptr) return;
+  CVertexBatch* const bound = Batch();
+  if (m_Faces.empty() || bound == nullptr) return;
   m_Order.clear();
   for (C3DFace& face : m_Faces) m_Order.push_back(&face);
   std::stable_sort(m_Order.begin(), m_Order.end(),
@@ -74,12 +75,12 @@ void C3DSceneBuffer::DrawSortedFaces() {
   m_DrawStart = ProcessClock().GetTime();
   const C3DMaterial* material = nullptr;
   const void* texture = nullptr;
-  CVertexBatch& batch = *m_Batch;
+  CVertexBatch& batch = *bound;
+  C3DDeviceState* const state = DeviceState();
   for (const C3DFace* face : m_Order) {
     if (face->material != material || face->texture != texture) {
       batch.Flush();
-      if (m_DeviceState)
-        m_DeviceState->ApplyMaterial(batch, face->material, face->texture, face->extra);
+      if (state) state->ApplyMaterial(batch, face->material, face->texture, face->extra);
       material = face->material;
       texture = face->texture;
     }

@@ -4,6 +4,7 @@
 // with the device states set once per run of faces sharing a material.
 #include <cstdint>
 #include <list>
+#include <variant>
 #include <vector>
 
 #include "render3d/camera.h"
@@ -11,7 +12,13 @@
 #include "render3d/frame.h"
 #include "render3d/vector.h"
 
+class CRasterizer;
 class CVertexBatch;
+
+// The software device's state beside the software rasteriser: two bytes, 0 then 1.
+struct C3DSoftwareState {
+  std::uint8_t m_Bytes[2] = {0, 1};
+};
 
 struct C3DFaceVertex {
   float x = 0.0f;  // screen pixels
@@ -72,12 +79,16 @@ class C3DSceneBuffer : public CMeshBuffer {
 
   C3DSceneBuffer(std::uint32_t vertices, std::uint32_t faces, std::uint32_t fourth);
 
-  // The batch that receives the vertices and the states the materials are set on.
-  void Bind(CVertexBatch* batch, C3DDeviceState* state) {
-    m_Batch = batch;
-    m_DeviceState = state;
-  }
-  CVertexBatch* Batch() const { return m_Batch; }
+  // A buffer is bound to one device: the 3D device, through the batch that receives the
+  // vertices and the states the materials are set on, or the software rasteriser and its state,
+  // which take no faces (a scene on it draws nothing).
+  void Bind(CVertexBatch* batch, C3DDeviceState* state) { m_Binding = Hardware{batch, state}; }
+  void Bind(CRasterizer* device, C3DSoftwareState* state) { m_Binding = Software{device, state}; }
+  // What it is bound to; null for the other device, and for both before a Bind.
+  CVertexBatch* Batch() const { return Field(&Hardware::m_Batch); }
+  C3DDeviceState* DeviceState() const { return Field(&Hardware::m_State); }
+  CRasterizer* Rasterizer() const { return Field(&Software::m_Device); }
+  C3DSoftwareState* SoftwareState() const { return Field(&Software::m_State); }
 
   // A producer scene: BeginScene, then per polygon AddPolygon, then EndScene.
   // Clears the batch, begins the device's scene, empties the arrays and the material list.
@@ -101,6 +112,19 @@ class C3DSceneBuffer : public CMeshBuffer {
   C3DFaceVertex m_Scratch;  // diffuse 0xFFFFFFFF at construction
 
  private:
-  CVertexBatch* m_Batch = nullptr;
-  C3DDeviceState* m_DeviceState = nullptr;
+  struct Hardware {
+    CVertexBatch* m_Batch;
+    C3DDeviceState* m_State;
+  };
+  struct Software {
+    CRasterizer* m_Device;
+    C3DSoftwareState* m_State;
+  };
+  template <class Binding, class T>
+  T* Field(T* Binding::*field) const {
+    const Binding* bound = std::get_if<Binding>(&m_Binding);
+    return bound != nullptr ? bound->*field : nullptr;
+  }
+
+  std::variant<std::monostate, Hardware, Software> m_Binding;
 };

@@ -43,9 +43,7 @@ bool CDecor::Create(CLevelFileReader& reader, std::string& name, CDecor*& decor,
       return false;
     }
     if (!decor->AddScene(sceneName, scene.get())) {
-      // The scene read a second time is named, with where it stands in the file.
-      WriteLog("Erreur( CDecor \\ Create ) : Erreur ajout scene -> decor ! (scene '%s', %s)\n",
-               sceneName.c_str(), reader.Where().c_str());
+      WriteLog("Erreur( CDecor \\ Create ) : Erreur ajout scene -> decor !\n");
       return false;
     }
     scene.release();

@@ -57,11 +57,8 @@ bool CLevel::Read(std::uint32_t handle, const char* path, std::string& name) {
     const bool read = CDecor::Create(reader, decorName, made, this);
     std::unique_ptr<CDecor> decor(made);
     if (!read) return false;
-    if (!AddDecor(decorName, decor.get())) {
-      WriteLog("Erreur( CLevel \\ Create ) : decor '%s' existant (%s) !\n", decorName.c_str(),
-               reader.Where().c_str());
-      return false;
-    }
+    // A decor written twice is said by the engine's line, which names the file.
+    if (!AddDecor(decorName, decor.get())) return false;
     decor.release();
   }
   // The records end before the file does: a count or a length read short of what the file holds.

@@ -587,8 +587,7 @@ bool CSceneLoader::Create(CLevelFileReader& reader, std::string& name, CScene*& 
   float value = std::bit_cast<float>(bits);
   if (!(value >= 0.0f)) value = 0.0f;
   if (!scene->Create(decor, name.c_str(), script.c_str(), value)) {
-    // Where the scene stands, beside the line.
-    WriteLog("Erreur( CScene \\ Create ):Erreur création scéne ! (%s)\n", reader.Where().c_str());
+    WriteLog("Erreur( CScene \\ Create ):Erreur création scéne !\n");
     return false;
   }
   std::uint32_t count = 0;

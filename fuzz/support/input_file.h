@@ -1,7 +1,8 @@
 #pragma once
 // The fuzzer's input as a file, for readers whose entry point takes a path: a regular file of the
 // process's own, in the temporary folder (TMPDIR, which scripts/fuzz keeps in memory), written
-// again for each input and removed at the process's normal end. The game opens nothing but a
+// again for each input and removed at the process's normal end; after any other end, scripts/fuzz
+// removes it with the run's own TMPDIR. The game opens nothing but a
 // regular file, and never through a link, so a name under /proc for a descriptor does not open.
 #include <fcntl.h>
 #include <unistd.h>

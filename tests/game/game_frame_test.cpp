@@ -2,6 +2,7 @@
 // default, the transitions by kind with the cursor, and the script commands.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,33 @@ TEST_F(GameFrameTest, TransitionsByKindAreMadeAfreshAfterEachEnd) {
     m_Game->DestroyTransitions(made);
     EXPECT_TRUE(m_Game->Input().CursorVisibility().m_Shown) << c.kind;
   }
+}
+
+// Each ask for a cross-fade kind, its object new or not, reads the script global
+// "bActivateFlares" into the game core's flag (set for 1 alone); the other kinds leave it.
+TEST_F(GameFrameTest, CrossFadeKindsReadTheFlaresGlobalIntoTheCoresFlag) {
+  EXPECT_FALSE(m_Game->FlaresActivated());
+  struct Case {
+    std::optional<float> global;  // none: nil
+    std::int32_t kind;
+    bool flag;
+  };
+  const Case cases[] = {
+      {1.0f, 1, true},           {0.0f, 10, false},        {1.0f, 20, true},
+      {std::nullopt, 5, true},   {std::nullopt, 35, true}, {std::nullopt, 7, true},
+      {std::nullopt, 20, false}, {1.0f, 30, false},        {2.0f, 1, false},
+      {1.0f, 10, true},
+  };
+  for (const Case& c : cases) {
+    if (c.global) {
+      ASSERT_TRUE(SetScriptGlobalNumber("bActivateFlares", *c.global));
+    } else {
+      ASSERT_TRUE(SetScriptGlobalString("bActivateFlares", nullptr));
+    }
+    m_Game->CreateTransition(c.kind);
+    EXPECT_EQ(m_Game->FlaresActivated(), c.flag) << c.kind << " " << c.global.value_or(-1);
+  }
+  m_Game->DestroyTransitions(nullptr);
 }
 
 TEST_F(GameFrameTest, TheCoreRunsKindOneThenKindFiveEachOnItsOwnObject) {

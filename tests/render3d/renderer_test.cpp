@@ -203,6 +203,45 @@ TEST_F(RendererTest, WithoutADeviceOnlyTheSoftwareSurfacesAreMade) {
   EXPECT_EQ(renderer.SceneBuffer().Batch(), &renderer.Batch());
 }
 
+// Each scene buffer is bound to its device, with or without a 3D device: the hardware one to the
+// batch and the device state, the software one to the rasteriser and the software state, 0 then
+// 1, which no scene fills or draws through.
+TEST_F(RendererTest, InitDeviceBindsEachSceneBufferToItsDevice) {
+  for (const bool device : {false, true}) {
+    SCOPED_TRACE(device ? "with a 3D device" : "without");
+    if (device) InstallDevice({});
+    TestRenderer renderer(m_Dir);
+    const C3DSceneBuffer& hardware = renderer.SceneBuffer();
+    const C3DSceneBuffer& software = renderer.SoftwareSceneBuffer();
+    for (const C3DSceneBuffer* buffer : {&hardware, &software}) {
+      EXPECT_EQ(buffer->Batch(), nullptr);
+      EXPECT_EQ(buffer->Rasterizer(), nullptr);
+    }
+    renderer.InitDevice();
+    EXPECT_EQ(hardware.Batch(), &renderer.Batch());
+    EXPECT_EQ(hardware.DeviceState(), &renderer.DeviceState());
+    EXPECT_EQ(hardware.Rasterizer(), nullptr);
+    EXPECT_EQ(hardware.SoftwareState(), nullptr);
+    EXPECT_EQ(software.Rasterizer(), &renderer.Rasterizer());
+    ASSERT_NE(software.SoftwareState(), nullptr);
+    EXPECT_EQ(software.SoftwareState()->m_Bytes[0], 0u);
+    EXPECT_EQ(software.SoftwareState()->m_Bytes[1], 1u);
+    EXPECT_EQ(software.Batch(), nullptr);
+    EXPECT_EQ(software.DeviceState(), nullptr);
+
+    // A scene on a buffer bound as the software one draws nothing and leaves its state as it was.
+    C3DSceneBuffer scene = software;
+    scene.m_Camera.SetCenter(320, 240);
+    const C3DVector triangle[] = {{-1, -1, 5}, {1, -1, 5}, {1, 1, 5}};
+    const float uv[3][2] = {};
+    scene.BeginScene();
+    scene.AddPolygon(triangle, uv, 3);
+    scene.EndScene();
+    EXPECT_TRUE(m_Device->m_Draws.empty());
+    EXPECT_EQ(scene.SoftwareState()->m_Bytes[1], 1u);
+  }
+}
+
 TEST_F(RendererTest, ReleaseAndRestoreAfterASizeChange) {
   TestRenderer renderer(m_Dir);
   renderer.InitDevice();

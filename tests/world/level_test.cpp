@@ -332,8 +332,10 @@ TEST_F(LevelTest, ALongStringInAnItemPayloadRefusesThatItemAlone) {
 }
 
 // The records end where the file ends, or one line names the level file and where the two part:
-// the record and the count that led there. Records read twice are refused as the format's owners
-// refuse them (a decor's or a scene's name taken), the line naming the record and the file.
+// the record and the count that led there. What the format's owners refuse is said by their own
+// lines as they stand, which name no file: a decor's name taken by none (the engine's line names
+// the file), a scene's by the scene's name and the decor's refusal, a scene that cannot be made
+// by the scene's line after the script's own.
 TEST_F(LevelTest, WhereTheRecordsAndTheFilePartOneLineSaysWhere) {
   DecorFixture hall;
   hall.name = "hall";
@@ -349,35 +351,60 @@ TEST_F(LevelTest, WhereTheRecordsAndTheFilePartOneLineSaysWhere) {
   oneScene.scenes = {warp, warp};
   oneScene.scenes[1].name = "Warp_2";
   oneScene.sceneCount = 1;
+  DecorFixture noScript = hall;
+  noScript.scenes = {warp};
+  noScript.scenes[0].script = "scp\\missing.scp";
   const std::string plain = BuildLevel({"level", {hall}, {}});
   const struct {
     const char* what;
     std::string bytes;
     bool read;
-    std::string line;
+    std::vector<std::string> lines;  // each said once
+    std::size_t naming = 1;          // lines that name the file
   } cases[] = {
-      {"a decor count 1 read as 0", BuildLevel({"level", {hall}, 0}), true,
-       "Erreur( CLevel \\ Create ) : lecture finie a l'octet 13 sur " +
-           std::to_string(plain.size()) + ", apres 0 decors (Lvl\\Test.lvl) !\n"},
+      {"a decor count 1 read as 0",
+       BuildLevel({"level", {hall}, 0}),
+       true,
+       {"Erreur( CLevel \\ Create ) : lecture finie a l'octet 13 sur " +
+        std::to_string(plain.size()) + ", apres 0 decors (Lvl\\Test.lvl) !\n"}},
       // The second scene's bytes read as the decor's ambience and ".db" name, which the end cuts.
-      {"a scene count 2 read as 1", BuildLevel({"level", {oneScene}, {}}), true,
-       "Erreur( CDecor \\ Create ) : fin de fichier (Lvl\\Test.lvl, decor 'hall' (1 sur 1)) !\n"},
-      {"a decor count beyond the decors", BuildLevel({"level", {hall}, 2}), true,
-       "Erreur( CDecor \\ Create ) : fin de fichier (Lvl\\Test.lvl, decor '' (2 sur 2)) !\n"},
-      {"an ambience count beyond its sounds", BuildLevel({"level", {moreSounds}, {}}), true,
-       "fin de fichier (Lvl\\Test.lvl, decor 'hall' (1 sur 1), son 2 sur 2) !\n"},
-      {"a decor written twice", BuildLevel({"level", {hall, hall}, {}}), false,
-       "Erreur( CLevel \\ Create ) : decor 'hall' existant (Lvl\\Test.lvl, decor 2 sur 2) !\n"},
-      {"a scene written twice", BuildLevel({"level", {twoScenes}, {}}), false,
-       "Erreur( CDecor \\ Create ) : Erreur ajout scene -> decor ! (scene 'Warp_1', "
-       "Lvl\\Test.lvl, decor 'hall' (1 sur 1), scene 2 sur 2)\n"},
+      {"a scene count 2 read as 1",
+       BuildLevel({"level", {oneScene}, {}}),
+       true,
+       {"Erreur( CDecor \\ Create ) : fin de fichier (Lvl\\Test.lvl, decor 'hall' (1 sur 1)) !\n"}},
+      {"a decor count beyond the decors",
+       BuildLevel({"level", {hall}, 2}),
+       true,
+       {"Erreur( CDecor \\ Create ) : fin de fichier (Lvl\\Test.lvl, decor '' (2 sur 2)) !\n"}},
+      {"an ambience count beyond its sounds",
+       BuildLevel({"level", {moreSounds}, {}}),
+       true,
+       {"fin de fichier (Lvl\\Test.lvl, decor 'hall' (1 sur 1), son 2 sur 2) !\n"}},
+      {"a decor written twice", BuildLevel({"level", {hall, hall}, {}}), false, {}, 0},
+      {"a scene written twice",
+       BuildLevel({"level", {twoScenes}, {}}),
+       false,
+       {"Erreur( CDecor \\ AddScene ) : Erreur scene Warp_1 existant !\n",
+        "Erreur( CDecor \\ Create ) : Erreur ajout scene -> decor !\n"},
+       0},
+      {"a scene whose script cannot be made",
+       BuildLevel({"level", {noScript}, {}}),
+       false,
+       {"Erreur de chargement du script 'scp\\missing.scp' !\n",
+        "Erreur( CScene \\ Create ):Erreur appel fonction de base !\n",
+        "Erreur( CScene \\ Create ):Erreur création scéne !\n",
+        "Erreur( CDecor \\ Create ) : Erreur lecture scene !\n"},
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     m_Debugger.clear();
     EXPECT_EQ(Load(c.bytes), c.read);
-    EXPECT_EQ(Count("Lvl\\Test.lvl"), 1u) << Log();
-    EXPECT_EQ(Count(c.line), 1u) << Log();
+    EXPECT_EQ(Count("Lvl\\Test.lvl"), c.naming) << Log();
+    for (const std::string& line : c.lines) EXPECT_EQ(Count(line), 1u) << Log();
+    if (!c.read) {
+      EXPECT_EQ(Count("CLevel"), 0u) << Log();
+    }
   }
 }
 
@@ -604,10 +631,12 @@ TEST_F(LevelTest, ADecorCountPastItsDecorsReadsEmptyDecorsFromTheEnd) {
   } cases[] = {
       {2, true,
        "Erreur( CDecor \\ Create ) : fin de fichier (Lvl\\Test.lvl, decor '' (2 sur 2)) !\n", 2},
+      // The decor written twice is said by no line of the level's (the engine's names the file).
       {3, false,
-       "Erreur( CLevel \\ Create ) : decor '' existant (Lvl\\Test.lvl, decor 3 sur 3) !\n", 3},
+       "Erreur( CDecor \\ Create ) : fin de fichier (Lvl\\Test.lvl, decor '' (2 sur 3)) !\n", 3},
       {0xFFFFFFFFu, false,
-       "Erreur( CLevel \\ Create ) : decor '' existant (Lvl\\Test.lvl, decor 3 sur 4294967295) !\n",
+       "Erreur( CDecor \\ Create ) : fin de fichier (Lvl\\Test.lvl, decor '' (2 sur 4294967295)) "
+       "!\n",
        3},
   };
   for (const auto& c : cases) {
@@ -615,6 +644,8 @@ TEST_F(LevelTest, ADecorCountPastItsDecorsReadsEmptyDecorsFromTheEnd) {
     m_Debugger.clear();
     EXPECT_EQ(Load(BuildLevel({"level", {hall}, c.count})), c.read) << Log();
     EXPECT_EQ(Count(c.line), 1u) << Log();
+    EXPECT_EQ(Count("Lvl\\Test.lvl"), 1u) << Log();
+    EXPECT_EQ(Count("CLevel"), 0u) << Log();
     // Each decor read looks for its ".db", the one refused too.
     EXPECT_EQ(Count("Erreur( CDecor \\ LoadFrames ) : probleme de chargement de db !\n"),
               c.databases);

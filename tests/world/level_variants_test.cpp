@@ -172,7 +172,8 @@ std::map<std::string, std::string> Contents(const CLevel& level) {
 // before the file's end, a scene only with its value, a second decor or scene of one name
 // refusing the level). A registered type's payload is read by its type's fields; a sprite's,
 // whose fields are many, is known by its bytes in the demo's level. Where the reading and the
-// file first part, the names a line must give.
+// file first part, the names a line must give. A record its owner refuses (a name written twice,
+// a scene whose script cannot be made) is said by the owner's own lines, which name no file.
 class ReferenceReading {
  public:
   struct Field {
@@ -218,10 +219,7 @@ class ReferenceReading {
       std::map<std::string, std::string> mine;
       if (!Decor(decorName, mine)) return Refuse();
       records.push_back({start, m_At, countAt, "decor '" + decorName + "'"});
-      if (!held.emplace(decorName, std::move(mine)).second) {
-        Fault({"decor '" + decorName + "'"});
-        return Refuse();
-      }
+      if (!held.emplace(decorName, std::move(mine)).second) return Refuse();
     }
     if (!m_Cut && m_At < m_Bytes.size()) {
       Fault({"lecture finie a l'octet " + std::to_string(m_At) + " sur " +
@@ -350,10 +348,7 @@ class ReferenceReading {
       std::string sceneName;
       if (!Scene(sceneName, held)) return false;
       records.push_back({start, m_At, countAt, "scene '" + sceneName + "'"});
-      if (!sceneNames.insert(sceneName).second) {
-        Fault({"scene '" + sceneName + "'"});
-        return false;
-      }
+      if (!sceneNames.insert(sceneName).second) return false;
     }
     m_Count = outerCount;
     const std::string sounds = Sounds("decor");
@@ -378,10 +373,7 @@ class ReferenceReading {
     if (!(value >= 0.0f)) value = 0.0f;
     std::string lowered = script;
     for (char& c : lowered) c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (!script.empty() && m_Scripts.count(lowered) == 0) {
-      Fault({m_Named});
-      return false;
-    }
+    if (!script.empty() && m_Scripts.count(lowered) == 0) return false;
     std::map<std::string, std::string> mine;
     mine["scene " + name] = std::to_string(type) + "|" + script + "|" +
                             std::to_string(std::bit_cast<std::uint32_t>(value));
