@@ -123,18 +123,29 @@ bool IsHookFunction(lua_State* L, int function) {
   return false;
 }
 
+// A function the translation calls where 4.0 makes no call (a closure's maker, a constructor set
+// as 4.0 sets it), known by its first parameter: neither a hook nor a level sees it. A script's
+// own function whose first parameter bears that hidden name is taken for one.
+bool IsOwnCall(lua_State* L, lua_Debug* frame) {
+  const char* first = lua_getlocal(L, frame, 1);
+  if (first == nullptr) return false;
+  lua_pop(L, 1);
+  std::string_view prefix;
+  return lua40::SplitHiddenName(first, lua40::kOwnCall, &prefix);
+}
+
 }  // namespace
 
 bool IsMachineFrame(lua_State* L, lua_Debug* frame) {
   if (lua_getinfo(L, "f", frame) == 0) return false;
   const lua_CFunction function = lua_tocfunction(L, -1);
   lua_pop(L, 1);
-  return function != nullptr &&
-         (IsRuntimeHelper(function) || CarriesTagMethod(function) || IsRunPathFunction(function));
+  return function != nullptr && (IsRuntimeHelper(function) || CarriesTagMethod(function) ||
+                                 IsRunPathFunction(function) || IsLibraryStep(function));
 }
 
 bool IsHiddenFrame(lua_State* L, int level, lua_Debug* frame) {
-  if (IsMachineFrame(L, frame)) return true;
+  if (IsMachineFrame(L, frame) || IsOwnCall(L, frame)) return true;
   // 4.0 makes no tail call: 5.1 leaves one's mark only where a library chunk made it.
   if (lua_getinfo(L, "S", frame) != 0 && std::strcmp(frame->what, "tail") == 0) return true;
   lua_Debug caller;
@@ -383,7 +394,10 @@ void Hook(lua_State* L, lua_Debug* event) {
   if (lua_getstack(L, 0, &frame) == 0) return;
   const char* key = &kCallHookKey;
   if (event->event == LUA_HOOKLINE) {
-    if (frame.i_ci <= GetMark(L, &kLineMarkKey) || IsLibraryFrame(L, &frame)) return;
+    if (frame.i_ci <= GetMark(L, &kLineMarkKey) || IsLibraryFrame(L, &frame) ||
+        IsOwnCall(L, &frame)) {
+      return;
+    }
     key = &kLineHookKey;
   } else if (event->event == LUA_HOOKCALL) {
     for (const char* mark : {&kCallMarkKey, &kLineMarkKey}) {

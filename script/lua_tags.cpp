@@ -768,6 +768,10 @@ int Gettagmethod(lua_State* L) {
   return 1;
 }
 
+// copytagmethods' own steps: the library's work, which 4.0 does with no call that a hook sees.
+int CopyGet(lua_State* L) { return Gettagmethod(L); }
+int CopySet(lua_State* L) { return Settagmethod(L); }
+
 // copytagmethods(to, from): every method of `from` that `to` can have given to `to`, "gc" left
 // where it is as no script sets it; answers `to`. Both must be tags.
 int Copytagmethods(lua_State* L) {
@@ -777,10 +781,10 @@ int Copytagmethods(lua_State* L) {
   CheckTag(L, from);
   for (const TagEvent& event : kTagEvents) {
     if (!Allowed(to, event) || !Allowed(from, event) || event.basicTags == 0) continue;
-    lua_pushcfunction(L, Settagmethod);
+    lua_pushcfunction(L, CopySet);
     lua_pushnumber(L, to);
     lua_pushstring(L, event.event);
-    lua_pushcfunction(L, Gettagmethod);
+    lua_pushcfunction(L, CopyGet);
     lua_pushnumber(L, from);
     lua_pushstring(L, event.event);
     lua_call(L, 2, 1);
@@ -1019,6 +1023,8 @@ int StringIndex(lua_State* L) {
   lua_call(L, 2, 1);
   return 1;
 }
+
+bool IsLibraryStep(lua_CFunction function) { return function == CopyGet || function == CopySet; }
 
 bool CarriesTagMethod(lua_CFunction function) {
   for (const lua_CFunction carrier :

@@ -63,6 +63,9 @@ int StringIndex(lua_State* L);
 // Whether the function is one of those that carry tag methods to 5.1, which 4.0 calls from its
 // machine without a frame of their own.
 bool CarriesTagMethod(int (*function)(lua_State*));
+// Whether the C function is a step a library function of the layer calls to do its work, where
+// 4.0 calls none (the debug library hides its frame).
+bool IsLibraryStep(int (*function)(lua_State*));
 
 // Whether the value at `index` is the state's flag of whether any table's contents may be hidden,
 // the layer's own upvalue of rawget, which 4.0's has not.

@@ -37,6 +37,9 @@ inline constexpr char kPlainTables[] = "P";  // the runtime's set of tables foun
 // A `%` upvalue's copy, taken as its closure is made: this letter and a number (the debug
 // library counts it among a function's upvalues, as 4.0 counts `%name`).
 inline constexpr char kUpvalueCopy = 'u';
+// The first parameter (always nil) of a function the translation calls where 4.0 makes no call
+// (a closure's maker, a constructor set as 4.0 sets it): the debug library hides such a frame.
+inline constexpr char kOwnCall[] = "z";
 
 // `lines` gets where the translation's lines leave the script's (none when `returns` is kWrapped).
 std::string Emit(const Chunk& chunk, ReturnCalls returns, LineMap* lines);

@@ -71,6 +71,7 @@ Parser::Value Parser::SimpleExp() {
     case Tok::kString: {
       Expr* e = NewExpr(ExprKind::kString, line);
       e->text = T().string;
+      Constant(*m_Fs, m_Chunk.String(e->text));
       Push(1);  // 4.0 puts a text and nil on its stack before it reads on, a number after
       Advance();
       return {e, 0};
@@ -131,6 +132,7 @@ Expr* Parser::VarOrFunc() {
       Discharge(e);
       field->line3 = T().line;
       field->text = Mark(CheckName());
+      Constant(*m_Fs, m_Chunk.Source(field->text));
       Push(1);
       field->a = e;
       e = field;
@@ -157,6 +159,7 @@ Expr* Parser::VarOrFunc() {
         ++nested;
         if (++m_Depth > kMaxDepth) Error("chunk has too many syntax levels");
       }
+      Constant(*m_Fs, name);
       method->a = e;
       Discharge(e);
       Push(1);  // the method beside its object
@@ -196,6 +199,7 @@ void Parser::FuncArgs(Expr* call, Text method) {
     call->argsWritten = false;
     Expr* text = NewExpr(ExprKind::kString, T().line);
     text->text = T().string;
+    Constant(*m_Fs, m_Chunk.String(text->text));
     Push(1);
     m_Exprs.Push(text);
     call->line3 = T().line;
@@ -280,6 +284,7 @@ void Parser::RecField(TableField* field) {
   if (Is(Tok::kName)) {
     field->named = true;
     field->name = Mark(CheckName());
+    Constant(*m_Fs, m_Chunk.Source(field->name));
     Push(1);
   } else if (Is('[')) {
     Advance();

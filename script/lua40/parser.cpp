@@ -120,6 +120,7 @@ Expr* Parser::SingleVar(std::string_view name, int line) {
 }
 
 Expr* Parser::Global(std::string_view name, int line) {
+  Constant(*m_Fs, name);
   if (IsLua51OnlyKeyword(name)) m_Chunk.uses.keywordGlobals = true;
   Expr* e = NewExpr(ExprKind::kGlobal, line);
   e->text = Mark(name);
@@ -135,17 +136,19 @@ Expr* Parser::UpvalueOf(std::string_view name, int line) {
       break;
     }
   }
-  Upvalue upvalue{name, found != nullptr, found != nullptr ? found->FindLocal(name) : nullptr};
+  Upvalue upvalue{name, found != nullptr, found != nullptr ? found->FindLocal(name) : nullptr, -1};
   if (found == nullptr) {
     if (m_Fs->parent == nullptr) ErrorAt("cannot access upvalue in main", name);
     if (IsLua51OnlyKeyword(name)) m_Chunk.uses.keywordGlobals = true;
+    upvalue.constant = Constant(*m_Fs->parent, name);
   } else if (level != 1) {
     ErrorAt("upvalue must be global or local to immediately outer scope", name);
   }
   std::vector<Upvalue>& list = m_Fs->upvalues;
   std::size_t index = 0;
   while (index < list.size() &&
-         !(list[index].name == name && list[index].parentLocal == upvalue.parentLocal)) {
+         !(list[index].name == name && list[index].parentLocal == upvalue.parentLocal &&
+           list[index].constant == upvalue.constant)) {
     ++index;
   }
   if (index == list.size()) {
@@ -158,6 +161,19 @@ Expr* Parser::UpvalueOf(std::string_view name, int line) {
   e->text = Mark(name);
   e->index = static_cast<std::uint32_t>(index);
   return e;
+}
+
+int Parser::Constant(FuncState& fs, std::string_view text) {
+  const auto [it, fresh] = m_Constants.try_emplace(
+      std::string(text), ConstantText{static_cast<int>(m_Constants.size()), 0});
+  ConstantText& entry = it->second;
+  if (static_cast<std::size_t>(entry.hint) < fs.constants.size() &&
+      fs.constants[entry.hint] == entry.number) {
+    return entry.hint;
+  }
+  entry.hint = static_cast<int>(fs.constants.size());
+  fs.constants.push_back(entry.number);
+  return entry.hint;
 }
 
 bool Parser::BlockFollow(Tok kind) {
@@ -293,6 +309,7 @@ Stat* Parser::FunctionStatement(int line) {
     Discharge(target);
     field->line3 = T().line;
     field->text = Mark(CheckName());
+    Constant(*m_Fs, m_Chunk.Source(field->text));
     Push(1);
     field->a = target;
     target = field;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "script/lua40/lexer.h"
@@ -48,6 +49,7 @@ struct FuncState {
   FuncState* parent = nullptr;
   Function* function = nullptr;
   std::vector<Upvalue> upvalues;
+  std::vector<int> constants;  // the texts it entered in 4.0's list of constants, by number
   std::vector<ActiveLocal> actives;
   int loops = 0;
   int loopSlots = 0;  // the locals 4.0 keeps for the enclosing loops beyond their named ones
@@ -184,6 +186,17 @@ class Parser {
   Expr* Global(std::string_view name, int line);
 
   Expr* UpvalueOf(std::string_view name, int line);
+
+  // Where 4.0 enters a text in `fs`'s constants (a global's, a field's or a method's name, a
+  // literal): a text keeps one hint for every function, the place the last function that entered
+  // it gave it, and is entered once more where the hint does not find it. A `%` upvalue of a
+  // global is told apart by this place in the enclosing function, so a name entered by another
+  // function between two of them makes a second upvalue.
+  int Constant(FuncState& fs, std::string_view text);
+  struct ConstantText {
+    int number;
+    int hint;
+  };
 
   // --- expressions --------------------------------------------------------------------------
   static bool BinaryOf(const Token& t, BinaryOp* op) {
@@ -336,6 +349,7 @@ class Parser {
   ListStack<Name> m_Names;
   ListStack<IfClause> m_Clauses;
   FuncState* m_Fs = nullptr;
+  std::unordered_map<std::string, ConstantText> m_Constants;
   int m_Depth = 0;
 };
 

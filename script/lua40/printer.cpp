@@ -31,6 +31,8 @@ Printer::Printer(const Chunk& chunk, const Plan& plan, ReturnCalls returns, Line
 std::string Printer::Run() {
   const ChunkUses& uses = m_Chunk.uses;
   const bool wrap = uses.tailCalls && m_Wrap;
+  // The runtime's locals stand on the first statement's line: a line hook sees no line before it.
+  if (m_Chunk.main.first != nullptr) At(m_Chunk.main.first->line);
   if (uses.concat || uses.order || uses.pow || uses.loops || uses.tables || wrap ||
       uses.keywordGlobals || uses.keywordMethods || uses.keys) {
     Word("local");
@@ -343,7 +345,7 @@ void Printer::TableItems(const Expr* e) {
 // the order 4.0 sets them, each key written, from a constructor of records alone, which 5.1 sets
 // in order: a part after another (4.0 sets a part whole before the next), a list part's items in
 // order, a record part's records in groups of kRecordGroup, each from its last to its first.
-//   (function(K0, K1, ...) return t({[k] = K1, [K0] = ...}) end)(key, value, ...)
+//   (function(z, K0, K1, ...) return t({[k] = K1, [K0] = ...}) end)(nil, key, value, ...)
 void Printer::TableSetAs40(const Expr* e) {
   // A literal's value is the same read anywhere: it is written in place, on no line of its own.
   struct Part {
@@ -369,8 +371,9 @@ void Printer::TableSetAs40(const Expr* e) {
   At(e->line);
   CallAt(TableEnd(e));  // the function's call and its constructor's, on one line
   Word("(function(");
+  Hidden(kOwnCall);
   for (int i = 0; i < arguments; ++i) {
-    if (i > 0) m_Out += ',';
+    m_Out += ',';
     HiddenNumber('K', static_cast<std::uint32_t>(i));
   }
   Word(") return");
@@ -412,8 +415,8 @@ void Printer::TableSetAs40(const Expr* e) {
     }
     begin = end;
   }
-  Word("}) end)(");
-  first = true;
+  Word("}) end)(nil");
+  first = false;
   for (const Part& part : parts) {
     if (part.key >= 0) {
       if (!first) m_Out += ',';
@@ -448,9 +451,12 @@ void Printer::FunctionBody(const Function* f) {
   if (copies) MakerTail(f);
 }
 
-// "(function(u0, u1, ...)": a function whose arguments are the closure's copies of its upvalues.
+// "(function(z, u0, u1, ...)": a function whose arguments are the closure's copies of its upvalues,
+// after the mark of the translation's own call (kOwnCall).
 void Printer::MakerHead(const Function* f) {
   Word("(function(");
+  Hidden(kOwnCall);
+  m_Out += ',';
   CopyNames(f);
   Word(")");
 }
@@ -464,10 +470,10 @@ void Printer::CopyNames(const Function* f) {
   }
 }
 
-// "end)(x, y, ...)": the wrapping function's end and its call with the values copied.
+// "end)(nil, x, y, ...)": the wrapping function's end and its call with the values copied.
 void Printer::MakerTail(const Function* f) {
   CallAt(f->endLine);
-  Word("end)(");
+  Word("end)(nil,");
   UpvalueValues(f);
   Word(")");
 }
@@ -502,12 +508,22 @@ void Printer::Definition(const Function* f, bool ownBlock) {
   }
   Word(")");
   if (f->vararg) {
+    // On the first statement's line: a line hook sees no line of the function before it.
+    At(f->body.first != nullptr ? f->body.first->line : f->endLine);
     CallHere();
     Hidden("t(arg);");  // 5.1 makes the table; it is the script's as a constructor's is
   }
   if (ownBlock) Word("do");
   Block(f->body);
-  if (ownBlock) Put(f->endLine, "end");
+  if (ownBlock) {
+    Put(f->endLine, "end");
+    return;
+  }
+  // 5.1 ends a function's locals before its own last return, 4.0 after: a line hook at the
+  // "end" finds them in 4.0. The caller of a body in a block of its own returns after it.
+  const Stat* last = f->body.first;
+  while (last != nullptr && last->next != nullptr) last = last->next;
+  if (last == nullptr || last->kind != StatKind::kReturn) Put(f->endLine, "return");
 }
 
 // A function that runs no script but its orders' own "lt" methods, written twice, as a loop that

@@ -204,6 +204,7 @@ struct Upvalue {
   std::string_view name;
   bool parentLocal;  // a local of the enclosing function, else a global
   LocalVar* var;     // that local
+  int constant;      // a global's place in the enclosing function's constants (4.0's)
 };
 
 struct Name {

@@ -46,6 +46,16 @@ std::vector<std::string_view> LinesOf(const std::string& program) {
   return lines;
 }
 
+// The text of the first line after line `number` (1 for the first) that holds any, from its
+// first; empty when none does (a program cut down keeps the lines of what it took out, blank).
+std::string_view NextText(const std::vector<std::string_view>& lines, long number) {
+  for (long at = std::max(number, 0L); at < long(lines.size()); ++at) {
+    const std::size_t start = lines[at].find_first_not_of(" \t");
+    if (start != std::string_view::npos) return lines[at].substr(start);
+  }
+  return {};
+}
+
 // Line `number` (1 for the first) is a `for` loop's own line, or the line of its last statement:
 // one that a loop opened above and the next line's `end` closes.
 bool IsForLoopLine(const std::string& program, long number) {
@@ -54,26 +64,61 @@ bool IsForLoopLine(const std::string& program, long number) {
     return n >= 1 && n <= long(lines.size()) && lines[n - 1].find("for ") != std::string::npos;
   };
   if (isFor(number)) return true;
-  if (number < 1 || number >= long(lines.size())) return false;
-  const std::string_view next = lines[number];
-  const std::size_t start = next.find_first_not_of(" \t");
-  if (start == std::string_view::npos || next.substr(start, 3) != "end") return false;
+  if (number < 1 || NextText(lines, number).substr(0, 3) != "end") return false;
   for (long line = number - 1; line >= 1; --line) {
     if (isFor(line)) return true;
   }
   return false;
 }
 
+// Line `number` (1 for the first) ends in a local or a constant that the next line's operator,
+// '.' or '=' takes: 4.0 reads that operand with an instruction of the line's own, 5.1 with none.
+bool IsOperandBeforeOperatorLine(const std::string& program, long number) {
+  const std::vector<std::string_view> lines = LinesOf(program);
+  if (number < 1 || number > long(lines.size())) return false;
+  const std::string_view line = lines[number - 1];
+  const std::size_t last = line.find_last_not_of(" \t");
+  if (last == std::string_view::npos) return false;
+  const char end = line[last];
+  if (!std::isalnum(static_cast<unsigned char>(end)) && end != '_' && end != '\'' && end != '"') {
+    return false;
+  }
+  const std::string_view next = NextText(lines, number);
+  return (!next.empty() &&
+          std::string_view("+-*/^.<>=~").find(next[0]) != std::string_view::npos) ||
+         next.substr(0, 4) == "and " || next.substr(0, 3) == "or ";
+}
+
 bool Always(const FirstDifference&) { return true; }
 
-// A line hook's line: "hook", then the line's number.
-bool HookLineAtFor(const FirstDifference& d) {
+// The line a line hook's answer names ("hook", then the line's number); 0 for another answer.
+long HookLine(const std::string& answer) {
   static const std::regex hook("^hook\t([0-9]+)");
-  for (const std::string* line : {&d.real, &d.ours}) {
-    std::smatch m;
-    if (std::regex_search(*line, m, hook) && IsForLoopLine(d.program, std::stol(m[1]))) return true;
-  }
-  return false;
+  std::smatch m;
+  return std::regex_search(answer, m, hook) ? std::stol(m[1]) : 0;
+}
+
+bool HookLineAtFor(const FirstDifference& d) {
+  return IsForLoopLine(d.program, HookLine(d.real)) || IsForLoopLine(d.program, HookLine(d.ours));
+}
+
+// Line `number` (1 for the first) tests a text written there: 5.1 takes it for true with no
+// instruction, 4.0 tests it with one.
+bool IsTextConditionLine(const std::string& program, long number) {
+  const std::vector<std::string_view> lines = LinesOf(program);
+  if (number < 1 || number > long(lines.size())) return false;
+  static const std::regex condition(
+      "\\b((if|elseif|while) +('[^']*'|\"[^\"]*\") +(then|do)\\b|until +('[^']*'|\"[^\"]*\")( "
+      "|$))");
+  const std::string line(lines[number - 1]);
+  return std::regex_search(line, condition);
+}
+
+// 4.0's line hook stops at a line whose operand the next line's operator takes, or whose
+// condition is a text written there; the layer's does not.
+bool HookLineOfConstantOperand(const FirstDifference& d) {
+  const long line = HookLine(d.real);
+  return IsOperandBeforeOperatorLine(d.program, line) || IsTextConditionLine(d.program, line);
 }
 
 // 4.0 names the variable of a concatenation or an index of a text, and orders the types of an
@@ -118,6 +163,9 @@ constexpr KnownDifference kRows[] = {
     {"line-hook-for-line", Basis::kReadme,
      "A line hook sees the line of a `for` loop's last statement once more as the loop starts",
      Construct::kNone, nullptr, Construct::kHook, HookLineAtFor},
+    {"line-hook-operand-line", Basis::kReadme,
+     "a line hook misses a line that holds nothing but a local or a constant before an operator",
+     Construct::kNone, nullptr, Construct::kHook, HookLineOfConstantOperand},
     {"error-message-chain", Basis::kReadme,
      "An error raised inside `_ERRORMESSAGE` reaches `_ERRORMESSAGE` again",
      Construct::kRaisingErrorMessage},
@@ -180,6 +228,8 @@ constexpr KnownDifference kRows[] = {
      [](const FirstDifference& d) {
        return d.real.find("not enough memory") != std::string::npos;
      }},
+    {"call-count-overflow", Basis::kReadme, "past the room 4.0's fixed stack had left",
+     Construct::kNone, nullptr, Construct::kLargeCount, Always},
     // --- the real 4.0's own faults ---------------------------------------------------------------
     {"real-crash", Basis::kRealFault,
      "4.0 is killed by a signal (rawgettable at nil, call's n past an int)", Construct::kNone,
@@ -233,24 +283,6 @@ constexpr KnownDifference kRows[] = {
               StartsWith(d.real, "info\t");
      },
      true},
-    {"operation-lines-at-hooks", Basis::kBeingFixed,
-     "4.0 runs a line hook at other lines than the layer for a statement written over several "
-     "lines (an operation, or a call whose arguments span lines)",
-     Construct::kNone, nullptr, Construct::kHook,
-     [](const FirstDifference& d) {
-       static const std::regex line("^hook\t[0-9]");
-       return std::regex_search(d.real, line) || std::regex_search(d.ours, line);
-     }},
-    {"upvalue-function-at-call-hook", Basis::kBeingFixed,
-     "4.0 calls no hook as a function holding a `%` upvalue is made inside an expression, the "
-     "layer's call hook sees the call and return of a function of the translation",
-     Construct::kNone, nullptr, Construct::kHook,
-     [](const FirstDifference& d) {
-       static const std::regex event("^hook\t(call|return)");
-       static const std::regex upvalue("%[A-Za-z_]");
-       return StartsWith(d.real, "hook\t") && std::regex_search(d.ours, event) &&
-              std::regex_search(d.program, upvalue);
-     }},
     {"error-path-at-call-hook", Basis::kBeingFixed,
      "4.0 runs the call hook for _ERRORMESSAGE next after the function that raised, named by "
      "the call that failed or by another of its globals, where the layer's call hook sees a C "
@@ -258,18 +290,23 @@ constexpr KnownDifference kRows[] = {
      Construct::kNone, nullptr, Construct::kHook,
      [](const FirstDifference& d) {
        if (!EitherStartsWith(d, "hook")) return false;
-       return EitherStartsWith(d, "error:") || BothStartWith(d, "hook name\t");
+       // The layer's own C function: a call event where 4.0's hook sees the next one.
+       return EitherStartsWith(d, "error:") || BothStartWith(d, "hook name\t") ||
+              (StartsWith(d.ours, "hook\tcall") && StartsWith(d.real, "hook\t"));
      }},
-    {"upvalue-getglobal", Basis::kBeingFixed,
-     "4.0 reads a `%` upvalue of a global through the global's getglobal tag method, the layer "
-     "reads it raw",
-     Construct::kNone, nullptr, Construct::kNone,
+    {"operand-before-function-line", Basis::kBeingFixed,
+     "4.0 runs a line hook at a line holding an operand and an operator whose other operand is a "
+     "function written over the lines below, the layer does not",
+     Construct::kNone, nullptr, Construct::kHook,
      [](const FirstDifference& d) {
-       return StartsWith(d.real, "tm getglobal") && !StartsWith(d.ours, "tm getglobal");
+       static const std::regex operand(
+           "[A-Za-z0-9_'\"] *([-+*/^<>=~]+|\\.\\.|and|or) *\\(? *function *\\(");
+       const std::vector<std::string_view> lines = LinesOf(d.program);
+       const long line = HookLine(d.real);
+       return line >= 1 && line <= long(lines.size()) &&
+              std::regex_search(std::string(lines[line - 1]), operand);
      }},
-    {"call-count-overflow", Basis::kBeingFixed,
-     "4.0 raises \"stack overflow\" for call of a table whose n is a thousand, the layer calls",
-     Construct::kNone, nullptr, Construct::kLargeCount, Always},
+
 };
 
 std::string Squeezed(const std::string& text) {
