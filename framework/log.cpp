@@ -239,8 +239,8 @@ bool StartFile(LogState& log) {
 }
 
 // One message to the file and, unless it is a trace while the trace switch is off, to the
-// debugger output.
-void Write(bool trace, const char* format, va_list args) {
+// debugger output. Its format is its callers', which the compiler checks where they are called.
+__attribute__((format(printf, 2, 0))) void Write(bool trace, const char* format, va_list args) {
   if (!LogSwitch() || format == nullptr || *format == '\0') return;
   LogState& log = Log();
   std::lock_guard lock(log.mutex);

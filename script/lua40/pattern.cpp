@@ -2,10 +2,10 @@
 // a plain "f", "()" captures an empty text, a capture left open at the pattern's end closes
 // nothing, a ")" that closes nothing is refused, and the errors are 4.0's words. The pattern
 // ends at its first zero byte, as 4.0 reads it; the subject may hold zeros.
+#include "script/lua40/pattern.h"
+
 #include <cstring>
 #include <lua.hpp>
-
-#include "script/lua40lib.h"
 
 // Every function here may raise script errors, which unwind by longjmp: no local of a type
 // with a destructor may live in them.
