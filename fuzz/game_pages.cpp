@@ -81,8 +81,8 @@ constexpr int kScreenHeight = 300;
 // The core, with what the fuzzer must reach to put it back between inputs.
 class FuzzCore : public CGameCore {
  public:
-  using CGameCore::CGameCore;
   using CCore::DeleteLeftoverPages;
+  using CGameCore::CGameCore;
 };
 
 // The game's clock and a display that always draws and flips nowhere.
@@ -105,10 +105,10 @@ fuzz::CScriptProgram g_Program;
 
 // The numbers a script may compute, the absurd ones among them.
 constexpr const char* kNumbers[] = {
-    "0",    "1",     "-1",         "2",           "3",           "16",          "100",
-    "0.5",  "0.25",  "-0.5",       "1.5",         "(0/0)",       "(1/0)",       "(-1/0)",
-    "1e30", "1e300", "-1e300",     "2147483647",  "2147483648",  "-2147483648", "-2147483649",
-    "1e10", "500",   "4294967296", "0.1",         "-2",          "40",          "66"};
+    "0",    "1",     "-1",         "2",          "3",          "16",          "100",
+    "0.5",  "0.25",  "-0.5",       "1.5",        "(0/0)",      "(1/0)",       "(-1/0)",
+    "1e30", "1e300", "-1e300",     "2147483647", "2147483648", "-2147483648", "-2147483649",
+    "1e10", "500",   "4294967296", "0.1",        "-2",         "40",          "66"};
 
 // Functions left out: they leave the process, write outside the game folder, print, or play
 // recorded input, which other targets cover.
@@ -121,9 +121,7 @@ std::vector<std::string> g_Tables;     // the script tables the target wrote
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
-std::string Number() {
-  return kNumbers[g_Program.Byte() % (sizeof kNumbers / sizeof kNumbers[0])];
-}
+std::string Number() { return kNumbers[g_Program.Byte() % (sizeof kNumbers / sizeof kNumbers[0])]; }
 std::string Value() { return "V[" + std::to_string(g_Program.Byte() % kValues) + "]"; }
 
 // A name that exists, or might: of an item, a widget, a page, a sound, a table.
@@ -439,7 +437,8 @@ int FuzzSounds(lua_State* L) {
   if (sounds == nullptr) return 0;
   const std::uint32_t what = ScriptInteger<std::uint32_t>(lua_tonumber(L, 1));
   for (const char* name : {"s0", "s1"}) {
-    if (!sounds->HasSound(name)) sounds->CreateSound(name, "wav\\none.wav", 0, what % 3 == 0, false);
+    if (!sounds->HasSound(name))
+      sounds->CreateSound(name, "wav\\none.wav", 0, what % 3 == 0, false);
   }
   switch (what % 7) {
     case 0:
@@ -509,10 +508,10 @@ std::string Sprite(bool grouped) {
   const auto frame = CVyxFrame::Of(
       8, std::vector<CVyxRow>(6, CVyxRow{CVyxRun::Skip(1), CVyxRun::Copy({1, 1, 1, 1, 1, 1, 1})}));
   if (!grouped) {
-    return BuildVyxFile("VYXZELK ", {vyx::flag::kRows | vyx::flag::kIndexStream |
-                                         vyx::flag::kPalette32,
-                                     {0xFF0000, 0x00FF00},
-                                     {frame, frame}});
+    return BuildVyxFile("VYXZELK ",
+                        {vyx::flag::kRows | vyx::flag::kIndexStream | vyx::flag::kPalette32,
+                         {0xFF0000, 0x00FF00},
+                         {frame, frame}});
   }
   std::vector<CVyxGroup> groups(12);
   for (CVyxGroup& group : groups) group[4] = frame;
@@ -553,23 +552,23 @@ std::string Level() {
     scene.items.push_back(MakeItemRecord("view", "CFixedViewItem",
                                          BuildFixedViewItemPayload("view", "Jpg\\Pic.jpg")));
     ZonePayloadFixture zone;
-    zone.name = "door";
-    zone.quad = {0.1f, 0.1f, 0, 0.5f, 0.1f, 0, 0.5f, 0.5f, 0, 0.1f, 0.5f, 0};
-    zone.decor = "house";
-    zone.scene = name[0] == 'A' ? "B" : "A";
+    zone.m_Name = "door";
+    zone.m_Quad = ZoneQuad({0.1f, 0.1f, 0, 0.5f, 0.1f, 0, 0.5f, 0.5f, 0, 0.1f, 0.5f, 0});
+    zone.m_Decor = "house";
+    zone.m_Scene = name[0] == 'A' ? "B" : "A";
     scene.items.push_back(MakeItemRecord("door", "CZoneItem", BuildZoneItemPayload(zone)));
     SpriteItemFixture hero;
-    hero.name = "hero";
-    hero.file = "spr\\Hero.spw";
+    hero.m_Name = "hero";
+    hero.m_File = "spr\\Hero.spw";
     SpriteAnimationFixture walk;
-    walk.name = "walk";
-    walk.isDefault = 1;
-    walk.hasLoop = 1;
-    walk.loopFirst = 0;
-    walk.loopLast = 5;
-    walk.loopCount = -1;
-    walk.notifyStart = walk.notifyLoop = walk.notifyEnd = 1;
-    hero.animations = {walk};
+    walk.m_Name = "walk";
+    walk.m_Default = 1;
+    walk.m_HasLoop = 1;
+    walk.m_LoopFirst = 0;
+    walk.m_LoopLast = 5;
+    walk.m_LoopCount = -1;
+    walk.m_NotifyStart = walk.m_NotifyLoop = walk.m_NotifyEnd = 1;
+    hero.m_Animations = {walk};
     scene.items.push_back(MakeItemRecord("hero", "CSpwItem", BuildSpriteItemPayload(hero)));
     decor.scenes.push_back(scene);
   }
