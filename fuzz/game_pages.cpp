@@ -552,23 +552,23 @@ std::string Level() {
     scene.items.push_back(MakeItemRecord("view", "CFixedViewItem",
                                          BuildFixedViewItemPayload("view", "Jpg\\Pic.jpg")));
     ZonePayloadFixture zone;
-    zone.name = "door";
-    zone.quad = {0.1f, 0.1f, 0, 0.5f, 0.1f, 0, 0.5f, 0.5f, 0, 0.1f, 0.5f, 0};
-    zone.decor = "house";
-    zone.scene = name[0] == 'A' ? "B" : "A";
+    zone.m_Name = "door";
+    zone.m_Quad = ZoneQuad({0.1f, 0.1f, 0, 0.5f, 0.1f, 0, 0.5f, 0.5f, 0, 0.1f, 0.5f, 0});
+    zone.m_Decor = "house";
+    zone.m_Scene = name[0] == 'A' ? "B" : "A";
     scene.items.push_back(MakeItemRecord("door", "CZoneItem", BuildZoneItemPayload(zone)));
     SpriteItemFixture hero;
-    hero.name = "hero";
-    hero.file = "spr\\Hero.spw";
+    hero.m_Name = "hero";
+    hero.m_File = "spr\\Hero.spw";
     SpriteAnimationFixture walk;
-    walk.name = "walk";
-    walk.isDefault = 1;
-    walk.hasLoop = 1;
-    walk.loopFirst = 0;
-    walk.loopLast = 5;
-    walk.loopCount = -1;
-    walk.notifyStart = walk.notifyLoop = walk.notifyEnd = 1;
-    hero.animations = {walk};
+    walk.m_Name = "walk";
+    walk.m_Default = 1;
+    walk.m_HasLoop = 1;
+    walk.m_LoopFirst = 0;
+    walk.m_LoopLast = 5;
+    walk.m_LoopCount = -1;
+    walk.m_NotifyStart = walk.m_NotifyLoop = walk.m_NotifyEnd = 1;
+    hero.m_Animations = {walk};
     scene.items.push_back(MakeItemRecord("hero", "CSpwItem", BuildSpriteItemPayload(hero)));
     decor.scenes.push_back(scene);
   }

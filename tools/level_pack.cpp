@@ -134,25 +134,25 @@ bool PackLevel(const std::string& text, PackedLevel& packed, std::string& error)
       ZonePayloadFixture zone;
       std::string name, target, place, view, video, approach;
       in >> name;
-      for (float& value : zone.quad) in >> value;
+      for (C3DVector& point : zone.m_Quad) in >> point.x >> point.y >> point.z;
       in >> target >> place >> view;
       ok = !in.fail();
-      zone.transition = static_cast<bool>(in >> video >> approach);
-      zone.name = name;
-      zone.decor = target;
-      zone.scene = place;
-      zone.view = view;
-      zone.video = video;
-      zone.approachView = approach;
+      zone.m_Transition = static_cast<bool>(in >> video >> approach) ? 1 : 0;
+      zone.m_Name = name;
+      zone.m_Decor = target;
+      zone.m_Scene = place;
+      zone.m_View = view;
+      zone.m_Video = video;
+      zone.m_ApproachView = approach;
       scene->items.push_back(MakeItemRecord(name, "CZoneItem", BuildZoneItemPayload(zone)));
     } else if (word == "sprite") {
       PendingSprite pending{decors.size() - 1, decor->scenes.size() - 1, scene->items.size(), {}};
       std::string name, file, initial;
-      in >> name >> file >> pending.m_Sprite.behaviour >> initial;
+      in >> name >> file >> pending.m_Sprite.m_Behaviour >> initial;
       ok = !in.fail();
-      pending.m_Sprite.name = name;
-      pending.m_Sprite.file = file;
-      pending.m_Sprite.initial = initial;
+      pending.m_Sprite.m_Name = name;
+      pending.m_Sprite.m_File = file;
+      pending.m_Sprite.m_InitialAnimation = initial;
       scene->items.push_back(MakeItemRecord(name, "CSpwItem", ""));
       sprites.push_back(pending);
     } else if (word == "anim" || word == "animsound") {
@@ -160,24 +160,24 @@ bool PackLevel(const std::string& text, PackedLevel& packed, std::string& error)
           sprites.back().m_Scene != decor->scenes.size() - 1) {
         return fail("'" + word + "' before any sprite of the scene");
       }
-      std::vector<SpriteAnimationFixture>& animations = sprites.back().m_Sprite.animations;
+      std::vector<SpriteAnimationFixture>& animations = sprites.back().m_Sprite.m_Animations;
       if (word == "anim") {
         SpriteAnimationFixture animation;
         std::string name;
-        in >> name >> animation.loopFirst >> animation.loopLast;
+        in >> name >> animation.m_LoopFirst >> animation.m_LoopLast;
         ok = !in.fail();
-        animation.name = name;
-        animation.isDefault = animation.hasLoop = 1;
-        animation.loopCount = -1;
+        animation.m_Name = name;
+        animation.m_Default = animation.m_HasLoop = 1;
+        animation.m_LoopCount = -1;
         animations.push_back(animation);
       } else if (animations.empty()) {
         return fail("'animsound' before any animation");
       } else {
-        SpriteSoundsFixture& sounds = animations.back().sounds;
+        SpriteSoundsFixture& sounds = animations.back().m_Sounds;
         std::string name;
-        in >> name >> sounds.delay >> sounds.probability;
+        in >> name >> sounds.m_Delay >> sounds.m_Probability;
         ok = !in.fail();
-        sounds.names.push_back(name);
+        sounds.m_Names.push_back(name);
       }
     } else if (word == "sound") {
       scene->sounds.entries.emplace_back();
@@ -190,7 +190,7 @@ bool PackLevel(const std::string& text, PackedLevel& packed, std::string& error)
   if (level.name.text.empty()) return fail("no level name");
   for (const PendingSprite& pending : sprites) {
     decors[pending.m_Decor].m_Decor.scenes[pending.m_Scene].items[pending.m_Item] = MakeItemRecord(
-        pending.m_Sprite.name.text, "CSpwItem", BuildSpriteItemPayload(pending.m_Sprite));
+        pending.m_Sprite.m_Name.text, "CSpwItem", BuildSpriteItemPayload(pending.m_Sprite));
   }
   packed = {};
   for (DecorText& decor : decors) {

@@ -65,80 +65,92 @@ std::string BuildLevel(const LevelFixture& level) {
   return bytes;
 }
 
-std::string BuildWarpItemPayload(const LevelString& name, const LevelString& panorama) {
-  return BuildLevelString(name) + BuildLevelString(panorama);
-}
-
 namespace {
 
-void AppendF32(std::string& bytes, float value) {
-  AppendI32(bytes, std::bit_cast<std::int32_t>(value));
-}
+// The fixtures' walker: each field written as the level file holds it.
+class CLevelFieldWriter {
+ public:
+  explicit CLevelFieldWriter(std::string& bytes) : m_Bytes(bytes) {}
 
-std::string BuildSpriteSounds(const SpriteSoundsFixture& sounds) {
-  std::string bytes;
-  for (std::int32_t value : {sounds.volume, sounds.pitch, sounds.probability})
-    AppendI32(bytes, value);
-  AppendF32(bytes, sounds.minDistance);
-  AppendF32(bytes, sounds.maxDistance);
-  AppendI32(bytes, sounds.delay);
-  AppendI32(bytes, sounds.count.value_or(static_cast<std::int32_t>(sounds.names.size())));
-  for (const LevelString& name : sounds.names) bytes += BuildLevelString(name);
-  return bytes;
-}
-
-std::string BuildSpriteAnimation(const SpriteAnimationFixture& animation) {
-  std::string bytes = BuildLevelString(animation.name);
-  for (std::uint8_t flag :
-       {animation.isDefault, animation.hasStart, animation.hasLoop, animation.hasEnd})
-    bytes += static_cast<char>(flag);
-  for (std::int32_t value :
-       {animation.startFirst, animation.startLast, animation.loopFirst, animation.loopLast,
-        animation.loopCount, animation.endFirst, animation.endLast})
-    AppendI32(bytes, value);
-  for (std::uint8_t flag : {animation.notifyStart, animation.notifyLoop, animation.notifyEnd})
-    bytes += static_cast<char>(flag);
-  bytes += BuildSpriteSounds(animation.sounds);
-  AppendI32(bytes, animation.transitionCount.value_or(
-                       static_cast<std::int32_t>(animation.transitions.size())));
-  for (const SpriteTransitionFixture& transition : animation.transitions) {
-    bytes += BuildLevelString(transition.target);
-    AppendI32(bytes, transition.probability);
-    AppendI32(bytes, transition.delay);
+  void Text(const LevelString& text) { m_Bytes += BuildLevelString(text); }
+  void I32(std::int32_t value) { AppendI32(m_Bytes, value); }
+  void F32(float value) { AppendU32(m_Bytes, std::bit_cast<std::uint32_t>(value)); }
+  void Flag(std::uint8_t value) { m_Bytes += static_cast<char>(value); }
+  std::uint8_t Byte(std::uint8_t value) {
+    m_Bytes += static_cast<char>(value);
+    return value;
   }
+  template <class N, class List>
+  std::int64_t Count(const List& list) {
+    const N count = list.count.value_or(static_cast<N>(list.size()));
+    AppendU32(m_Bytes, static_cast<std::uint32_t>(count));
+    return count;
+  }
+  // The records the list holds, whatever its count says.
+  template <class List, class Walk>
+  void Each(std::int64_t, const List& list, Walk walk) {
+    for (const auto& element : list) walk(element);
+  }
+  template <class Nested, class Walk>
+  void Block(const Nested& block, Walk walk) {
+    walk(block);
+  }
+
+ private:
+  std::string& m_Bytes;
+};
+
+template <class Record, class Walk>
+std::string Written(const Record& record, Walk walk) {
+  std::string bytes;
+  CLevelFieldWriter writer(bytes);
+  walk(writer, record);
   return bytes;
 }
 
 }  // namespace
 
-std::string BuildSpriteItemPayload(const SpriteItemFixture& sprite) {
-  std::string bytes = BuildLevelString(sprite.name) + BuildLevelString(sprite.file);
-  AppendI32(bytes, static_cast<std::int32_t>(
-                       sprite.animationCount.value_or(std::uint32_t(sprite.animations.size()))));
-  bytes += static_cast<char>(sprite.interactive);
-  AppendI32(bytes, sprite.behaviour);
-  for (const SpriteAnimationFixture& animation : sprite.animations)
-    bytes += BuildSpriteAnimation(animation);
-  return bytes + BuildLevelString(sprite.initial);
+std::string BuildWarpItemPayload(const WarpPayloadFixture& warp) {
+  return Written(warp, [](auto& writer, auto& record) { WalkWarpItem(writer, record); });
+}
+
+std::string BuildViewItemPayload(const ViewPayloadFixture& view) {
+  return Written(view, [](auto& writer, auto& record) { WalkViewItem(writer, record); });
+}
+
+std::string BuildFixedViewItemPayload(const FixedViewPayloadFixture& fixed) {
+  return Written(fixed, [](auto& writer, auto& record) { WalkFixedViewItem(writer, record); });
 }
 
 std::string BuildZoneItemPayload(const ZonePayloadFixture& zone) {
-  std::string bytes = BuildLevelString(zone.name);
-  for (float value : zone.quad) AppendU32(bytes, std::bit_cast<std::uint32_t>(value));
-  bytes +=
-      BuildLevelString(zone.decor) + BuildLevelString(zone.scene) + BuildLevelString(zone.view);
-  bytes += static_cast<char>(zone.transition ? 1 : 0);
-  if (zone.transition) bytes += BuildLevelString(zone.video) + BuildLevelString(zone.approachView);
-  return bytes;
+  return Written(zone, [](auto& writer, auto& record) { WalkZoneItem(writer, record); });
+}
+
+std::string BuildSpriteItemPayload(const SpriteItemFixture& sprite) {
+  return Written(sprite, [](auto& writer, auto& record) { WalkSpriteItem(writer, record); });
+}
+
+std::array<C3DVector, 4> ZoneQuad(const std::array<float, 12>& xyz) {
+  std::array<C3DVector, 4> quad;
+  for (std::size_t i = 0; i < quad.size(); ++i)
+    quad[i] = C3DVector(xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]);
+  return quad;
+}
+
+std::string BuildWarpItemPayload(const LevelString& name, const LevelString& panorama) {
+  return BuildWarpItemPayload(WarpPayloadFixture{name, panorama});
 }
 
 std::string BuildViewItemPayload(const LevelString& name, const std::array<float, 8>& values) {
-  std::string bytes = BuildLevelString(name);
-  for (float value : values) AppendU32(bytes, std::bit_cast<std::uint32_t>(value));
-  return bytes;
+  ViewPayloadFixture view;
+  view.m_Name = name;
+  view.m_Orientation = CQuaternion(values[0], values[1], values[2], values[3]);
+  view.m_Position = C3DVector(values[4], values[5], values[6]);
+  view.m_Fov = values[7];
+  return BuildViewItemPayload(view);
 }
 
 std::string BuildFixedViewItemPayload(const LevelString& name, const LevelString& picture,
                                       const LevelString& unused) {
-  return BuildLevelString(name) + BuildLevelString(picture) + BuildLevelString(unused);
+  return BuildFixedViewItemPayload(FixedViewPayloadFixture{name, picture, unused});
 }

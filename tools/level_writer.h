@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/item_record_writer.h"
+#include "world/item_record_layout.h"
 
 // A string of the level file: the text, or a count that disagrees with it.
 struct LevelString {
@@ -66,70 +67,74 @@ std::string BuildScene(const SceneFixture& scene);
 std::string BuildDecor(const DecorFixture& decor);
 std::string BuildLevel(const LevelFixture& level);
 
-// The payload of a "CWarpItem" record: the item name, then the JP6 file name.
-std::string BuildWarpItemPayload(const LevelString& name, const LevelString& panorama);
+// A list of the level file after its count, which can be given as it should not be.
+template <class T, class Count>
+struct CountedList : std::vector<T> {
+  using std::vector<T>::vector;
+  CountedList() = default;
+  CountedList(std::vector<T> items) : std::vector<T>(std::move(items)) {}
+  std::optional<Count> count;  // written instead of the list's size
+};
+
+// The item payloads, written by the fields world/item_record_layout.h describes; their texts can
+// be given as they should not be.
+using WarpPayloadFixture = WarpItemFields<LevelString>;
+using ViewPayloadFixture = ViewItemFields<LevelString>;
+using FixedViewPayloadFixture = FixedViewItemFields<LevelString>;
+// The movie and the approach view are written only when the transition byte is not 0.
+using ZonePayloadFixture = ZoneItemFields<LevelString>;
 
 // The sound-events block of a sprite animation.
 struct SpriteSoundsFixture {
-  std::int32_t volume = 100;
-  std::int32_t pitch = 0;
-  std::int32_t probability = 100;
-  float minDistance = 100.0f;
-  float maxDistance = 1000.0f;
-  std::int32_t delay = 0;  // seconds; -1 plays once per start
-  std::vector<LevelString> names;
-  std::optional<std::int32_t> count;
+  std::int32_t m_Volume = 100;
+  std::int32_t m_Pitch = 0;
+  std::int32_t m_Probability = 100;
+  float m_MinDistance = 100.0f;
+  float m_MaxDistance = 1000.0f;
+  std::int32_t m_Delay = 0;  // seconds; -1 plays once per start
+  CountedList<LevelString, std::int32_t> m_Names;
 };
 
 struct SpriteTransitionFixture {
-  LevelString target;  // sprite letter, a separator, animation name
-  std::int32_t probability = 100;
-  std::int32_t delay = 0;
+  LevelString m_Target;  // sprite letter, a separator, animation name
+  std::int32_t m_Probability = 100;
+  std::int32_t m_Delay = 0;
 };
 
 struct SpriteAnimationFixture {
-  LevelString name;
-  std::uint8_t isDefault = 0;
-  std::uint8_t hasStart = 0, hasLoop = 0, hasEnd = 0;
-  std::int32_t startFirst = 0, startLast = 0;
-  std::int32_t loopFirst = 0, loopLast = 0, loopCount = 0;
-  std::int32_t endFirst = 0, endLast = 0;
-  std::uint8_t notifyStart = 0, notifyLoop = 0, notifyEnd = 0;
-  SpriteSoundsFixture sounds;
-  std::vector<SpriteTransitionFixture> transitions;
-  std::optional<std::int32_t> transitionCount;
+  LevelString m_Name;
+  std::uint8_t m_Default = 0;
+  std::uint8_t m_HasStart = 0, m_HasLoop = 0, m_HasEnd = 0;
+  std::int32_t m_StartFirst = 0, m_StartLast = 0;
+  std::int32_t m_LoopFirst = 0, m_LoopLast = 0, m_LoopCount = 0;
+  std::int32_t m_EndFirst = 0, m_EndLast = 0;
+  std::uint8_t m_NotifyStart = 0, m_NotifyLoop = 0, m_NotifyEnd = 0;
+  SpriteSoundsFixture m_Sounds;
+  CountedList<SpriteTransitionFixture, std::int32_t> m_Transitions;
 };
 
 struct SpriteItemFixture {
-  LevelString name;
-  LevelString file;
-  std::uint8_t interactive = 1;
-  std::int32_t behaviour = 0;
-  std::vector<SpriteAnimationFixture> animations;
-  std::optional<std::uint32_t> animationCount;
-  LevelString initial;
+  LevelString m_Name;
+  LevelString m_File;
+  CountedList<SpriteAnimationFixture, std::uint32_t> m_Animations;
+  std::uint8_t m_Interactive = 1;
+  std::int32_t m_Behaviour = 0;
+  LevelString m_InitialAnimation;
 };
 
-// The payload of a "CSpwItem" record.
+// A zone's quad of 12 numbers: P0 to P3, x y z each.
+std::array<C3DVector, 4> ZoneQuad(const std::array<float, 12>& xyz);
+
+std::string BuildWarpItemPayload(const WarpPayloadFixture& warp);
+std::string BuildViewItemPayload(const ViewPayloadFixture& view);
+std::string BuildFixedViewItemPayload(const FixedViewPayloadFixture& fixed);
+std::string BuildZoneItemPayload(const ZonePayloadFixture& zone);
 std::string BuildSpriteItemPayload(const SpriteItemFixture& sprite);
 
-// A "CZoneItem" payload: the quad's 12 floats (P0 to P3, x y z each), the destination and, only
-// with the transition flag, the movie and the approach view.
-struct ZonePayloadFixture {
-  LevelString name;
-  std::array<float, 12> quad{};
-  LevelString decor;
-  LevelString scene;
-  LevelString view;
-  bool transition = false;
-  LevelString video;
-  LevelString approachView;
-};
-std::string BuildZoneItemPayload(const ZonePayloadFixture& zone);
-
-// A "CViewItem" payload: orientation x, y, z, w, position x, y, z, field of view in radians.
+// The same, of the fields in order: the item name, then the JP6 file name.
+std::string BuildWarpItemPayload(const LevelString& name, const LevelString& panorama);
+// Orientation x, y, z, w, position x, y, z, field of view in radians.
 std::string BuildViewItemPayload(const LevelString& name, const std::array<float, 8>& values);
-
-// A "CFixedViewItem" payload: the name, the background picture, a third text nothing reads.
+// The name, the background picture, a third text nothing reads.
 std::string BuildFixedViewItemPayload(const LevelString& name, const LevelString& picture,
                                       const LevelString& unused = {});

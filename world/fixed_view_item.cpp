@@ -48,9 +48,8 @@ bool CFixedViewItem::Register() {
 }
 
 bool CFixedViewItem::Loader(CLevelFileReader& reader, LoadedRecord& record) {
-  reader.ReadString(record.m_Name);
-  reader.ReadString(record.m_Picture);
-  reader.ReadString(record.m_Unused);
+  CLevelFieldReader fields(reader);
+  WalkFixedViewItem(fields, record);
   return true;
 }
 

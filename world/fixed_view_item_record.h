@@ -1,13 +1,10 @@
 #pragma once
-// The loader structure of a "CFixedViewItem" payload: name, picture file and a third text that
-// nothing reads. Its own header, so that a change of a field rebuilds only the loader and the
+// The loader structure of a "CFixedViewItem" payload, its fields as world/item_record_layout.h
+// describes them. Its own header, so that a change of a field rebuilds only the loader and the
 // code that reads a record.
 #include <string>
 
 #include "world/fixed_view_item.h"
+#include "world/item_record_layout.h"
 
-struct CFixedViewItem::LoadedRecord {
-  std::string m_Name;
-  std::string m_Picture;
-  std::string m_Unused;
-};
+struct CFixedViewItem::LoadedRecord : FixedViewItemFields<std::string> {};

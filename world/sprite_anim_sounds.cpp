@@ -2,7 +2,6 @@
 
 #include <iterator>
 
-#include "core/level_file_reader.h"
 #include "media/sound/sound_manager.h"
 #include "media/sound_manager_ex.h"
 #include "platform/system/crt_random.h"
@@ -14,23 +13,9 @@ constexpr std::int32_t kSfx3D = 3;
 
 }  // namespace
 
-void CSpriteAnimSounds::Load(CLevelFileReader& reader) {
-  reader.ReadI32(m_Volume);
-  reader.ReadI32(m_Pitch);
-  reader.ReadI32(m_Probability);
-  reader.ReadF32(m_MinDistance);
-  reader.ReadF32(m_MaxDistance);
-  reader.ReadI32(m_Delay);
+void CSpriteAnimSounds::TakeDelay() {
   m_PlayOnce = m_Delay == -1;
   if (m_PlayOnce) m_Delay = 0;
-  std::int32_t count = 0;
-  reader.ReadI32(count);
-  // A count beyond the bytes reads the names there: the loop stops where the file ends.
-  for (; count > 0 && reader.More(); --count) {
-    std::string name;
-    reader.ReadString(name);
-    m_Names.insert(name);
-  }
 }
 
 void CSpriteAnimSounds::RegisterSounds(CSoundManagerEx* manager) {

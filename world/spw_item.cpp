@@ -13,6 +13,7 @@
 #include "script/script_manager.h"
 #include "world/decor.h"
 #include "world/frame_database.h"
+#include "world/item_record_layout.h"
 #include "world/scene.h"
 #include "world/sprite_anim_sounds.h"
 #include "world/spw_item_record.h"
@@ -62,26 +63,49 @@ bool IsSpwFile(const std::string& file) {
          (extension[3] | 0x20) == 'w';
 }
 
-SpwAnimRecord ReadAnimation(CLevelFileReader& reader) {
-  SpwAnimRecord record;
-  reader.ReadFlag(record.m_Default);
-  reader.ReadFlag(record.m_HasStart);
-  reader.ReadFlag(record.m_HasLoop);
-  reader.ReadFlag(record.m_HasEnd);
-  reader.ReadI32(record.m_StartFirst);
-  reader.ReadI32(record.m_StartLast);
-  reader.ReadI32(record.m_LoopFirst);
-  reader.ReadI32(record.m_LoopLast);
-  reader.ReadI32(record.m_LoopCount);
-  reader.ReadI32(record.m_EndFirst);
-  reader.ReadI32(record.m_EndLast);
-  reader.ReadFlag(record.m_NotifyStart);
-  reader.ReadFlag(record.m_NotifyLoop);
-  reader.ReadFlag(record.m_NotifyEnd);
-  return record;
-}
+// An animation as its record reads, before the loaded record files it under its name.
+struct SpwAnimationRead : SpwAnimRecord {
+  std::string m_Name;
+  SpwTransitionList m_Transitions;
+};
+
+// The loaded record's animations as the payload's list of them.
+struct SpwAnimationsRead {
+  using value_type = SpwAnimationRead;
+  SpwItemLoadData& m_Data;
+};
+
+// The loaded record as the payload's description walks it.
+struct SpwItemRead {
+  std::string& m_Name;
+  std::string& m_File;
+  SpwAnimationsRead m_Animations;
+  bool& m_Interactive;
+  std::int32_t& m_Behaviour;
+  std::string& m_InitialAnimation;
+};
 
 }  // namespace
+
+// A later animation of a name replaces the earlier one; each transition's source is the name its
+// animation is filed under, so that the name is kept once.
+template <>
+struct ReadInto<SpwAnimationsRead> {
+  SpwAnimationRead m_Element;
+  void File(SpwAnimationsRead& list) {
+    SpwItemLoadData& data = list.m_Data;
+    SpwAnimationRead& read = m_Element;
+    if (read.m_Sounds != nullptr) read.m_Sounds->TakeDelay();
+    const SpwAnimRecord& record = read;
+    auto [it, added] = data.m_Animations.try_emplace(std::move(read.m_Name), record);
+    if (!added) {
+      delete it->second.m_Sounds;
+      it->second = record;
+    }
+    for (SpwTransition& transition : read.m_Transitions) transition.m_Source = &it->first;
+    data.m_Transitions.splice(data.m_Transitions.end(), read.m_Transitions);
+  }
+};
 
 std::int32_t SpwAnimRecord::PartFirst(SpwPart part) const {
   const Part* fields = PartOf(part);
@@ -115,37 +139,12 @@ bool CSpwItem::Register() {
 }
 
 bool CSpwItem::Loader(CLevelFileReader& reader, SpwItemLoadData& data) {
-  reader.ReadString(data.m_Name);
-  reader.ReadString(data.m_File);
-  std::uint32_t count = 0;
-  reader.ReadU32(count);
-  reader.ReadFlag(data.m_Interactive);
-  reader.ReadI32(data.m_Behaviour);
   // Counts beyond the bytes: the records stop where the file ends (and the item is refused
   // then), so no count reserves anything; a negative transition count reads none.
-  for (std::uint32_t i = 0; i < count && reader.More(); ++i) {
-    std::string name;
-    reader.ReadString(name);
-    SpwAnimRecord record = ReadAnimation(reader);
-    record.m_Sounds = new CSpriteAnimSounds();
-    record.m_Sounds->Load(reader);
-    auto [it, added] = data.m_Animations.try_emplace(std::move(name), record);
-    if (!added) {
-      delete it->second.m_Sounds;
-      it->second = record;
-    }
-    std::int32_t transitions = 0;
-    reader.ReadI32(transitions);
-    for (std::int32_t n = transitions; n > 0 && reader.More(); --n) {
-      SpwTransition transition;
-      reader.ReadString(transition.m_Target);
-      reader.ReadI32(transition.m_Probability);
-      reader.ReadI32(transition.m_Delay);
-      transition.m_Source = &it->first;
-      data.m_Transitions.push_back(transition);
-    }
-  }
-  reader.ReadString(data.m_InitialAnimation);
+  SpwItemRead read{data.m_Name,        data.m_File,      {data},
+                   data.m_Interactive, data.m_Behaviour, data.m_InitialAnimation};
+  CLevelFieldReader fields(reader);
+  WalkSpriteItem(fields, read);
   return true;
 }
 

@@ -16,12 +16,8 @@ bool CViewItem::Register() {
 }
 
 bool CViewItem::Loader(CLevelFileReader& reader, LoadedRecord& record) {
-  reader.ReadString(record.m_Name);
-  CQuaternion& q = record.m_Orientation;
-  for (float* value : {&q.x, &q.y, &q.z, &q.w, &record.m_Position.x, &record.m_Position.y,
-                       &record.m_Position.z, &record.m_Fov}) {
-    reader.ReadF32(*value);
-  }
+  CLevelFieldReader fields(reader);
+  WalkViewItem(fields, record);
   return true;
 }
 

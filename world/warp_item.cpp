@@ -589,8 +589,8 @@ bool CWarpItem::Register() {
 }
 
 bool CWarpItem::Loader(CLevelFileReader& reader, LoadedRecord& record) {
-  reader.ReadString(record.m_Name);
-  reader.ReadString(record.m_File);
+  CLevelFieldReader fields(reader);
+  WalkWarpItem(fields, record);
   return true;
 }
 

@@ -156,20 +156,8 @@ bool CZoneItem::Register() {
 }
 
 bool CZoneItem::Loader(CLevelFileReader& reader, LoadedRecord& record) {
-  reader.ReadString(record.m_Name);
-  for (C3DVector& point : record.m_Quad) {
-    reader.ReadF32(point.x);
-    reader.ReadF32(point.y);
-    reader.ReadF32(point.z);
-  }
-  reader.ReadString(record.m_Decor);
-  reader.ReadString(record.m_Scene);
-  reader.ReadString(record.m_View);
-  reader.ReadU8(record.m_Transition);
-  if (record.m_Transition != 0) {
-    reader.ReadString(record.m_Video);
-    reader.ReadString(record.m_ApproachView);
-  }
+  CLevelFieldReader fields(reader);
+  WalkZoneItem(fields, record);
   return true;
 }
 

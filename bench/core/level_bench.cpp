@@ -45,12 +45,16 @@ std::string ItemsLevel() {
   scene.name = "Warp_1";
   for (int i = 0; i < kItems; ++i) {
     ZonePayloadFixture zone;
-    zone.name = "Zone" + std::to_string(i);
-    for (std::size_t k = 0; k < zone.quad.size(); ++k) zone.quad[k] = float(i + int(k));
-    zone.decor = "house";
-    zone.scene = "Warp_2";
-    zone.view = "Front";
-    scene.items.push_back(MakeItemRecord(zone.name.text, "CZoneItem", BuildZoneItemPayload(zone)));
+    zone.m_Name = "Zone" + std::to_string(i);
+    for (std::size_t k = 0; k < zone.m_Quad.size(); ++k) {
+      const float at = float(i + 3 * int(k));
+      zone.m_Quad[k] = C3DVector(at, at + 1, at + 2);
+    }
+    zone.m_Decor = "house";
+    zone.m_Scene = "Warp_2";
+    zone.m_View = "Front";
+    scene.items.push_back(
+        MakeItemRecord(zone.m_Name.text, "CZoneItem", BuildZoneItemPayload(zone)));
   }
   DecorFixture decor;
   decor.name = "house";

@@ -44,16 +44,16 @@ constexpr std::int32_t kHeight = 600;
 // A zone quad 1000 units away along `axis` (0: ahead, 1: right, 2: behind, 3: left), 300 wide.
 ZonePayloadFixture Zone(const char* name, int axis) {
   ZonePayloadFixture zone;
-  zone.name = name;
+  zone.m_Name = name;
   const float corners[4][2] = {{-150, -150}, {150, -150}, {150, 150}, {-150, 150}};
   for (int i = 0; i < 4; ++i) {
     const float a = corners[i][0], b = corners[i][1];
     const float along[4][3] = {{a, b, 1000}, {1000, b, -a}, {-a, b, -1000}, {-1000, b, a}};
-    for (int k = 0; k < 3; ++k) zone.quad[std::size_t(i * 3 + k)] = along[axis][k];
+    zone.m_Quad[std::size_t(i)] = C3DVector(along[axis][0], along[axis][1], along[axis][2]);
   }
-  zone.decor = "house";
-  zone.scene = "Warp_1";
-  zone.view = "Front";
+  zone.m_Decor = "house";
+  zone.m_Scene = "Warp_1";
+  zone.m_View = "Front";
   return zone;
 }
 

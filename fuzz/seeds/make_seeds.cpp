@@ -588,7 +588,7 @@ void Levels(CCorpus& corpus) {
   // Read as an item's payload (the first byte picks the zone's type): a name longer than any,
   // with its bytes there.
   ZonePayloadFixture zone;
-  zone.name = std::string(70000, '\0');
+  zone.m_Name = std::string(70000, '\0');
   corpus.Add("level", "zone_long_name", "\x02" + BuildZoneItemPayload(zone));
 }
 

@@ -144,17 +144,17 @@ class SceneLevel : public CLevel {
 SpriteAnimationFixture Parts(const char* name, int startFirst, int startLast, int loopFirst,
                              int loopLast, int endFirst = 0, int endLast = -1) {
   SpriteAnimationFixture a;
-  a.name = name;
-  a.hasStart = startLast >= 0;
-  a.startFirst = startFirst;
-  a.startLast = startLast;
-  a.hasLoop = loopLast >= 0;
-  a.loopFirst = loopFirst;
-  a.loopLast = loopLast;
-  a.loopCount = -1;
-  a.hasEnd = endLast >= 0;
-  a.endFirst = endFirst;
-  a.endLast = endLast;
+  a.m_Name = name;
+  a.m_HasStart = startLast >= 0;
+  a.m_StartFirst = startFirst;
+  a.m_StartLast = startLast;
+  a.m_HasLoop = loopLast >= 0;
+  a.m_LoopFirst = loopFirst;
+  a.m_LoopLast = loopLast;
+  a.m_LoopCount = -1;
+  a.m_HasEnd = endLast >= 0;
+  a.m_EndFirst = endFirst;
+  a.m_EndLast = endLast;
   return a;
 }
 
@@ -216,9 +216,9 @@ class SceneSpriteApiTest : public SpriteApiTest {
                                               {},
                                               groups}));
     SpriteItemFixture f;
-    f.name = name;
-    f.file = file;
-    f.animations = std::move(anims);
+    f.m_Name = name;
+    f.m_File = file;
+    f.m_Animations = std::move(anims);
     const std::string payload = "lvl\\" + std::string(name) + ".bin";
     WriteData(payload, BuildSpriteItemPayload(f));
     std::uint32_t handle = 0;

@@ -23,11 +23,11 @@ TEST(LevelPackTest, StatementsBecomeTheLevelAndItsDatabases) {
                 packed, error))
       << error;
   ZonePayloadFixture zone;
-  zone.name = "Door";
-  zone.quad = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-  zone.decor = "house";
-  zone.scene = "Warp_2";
-  zone.view = "Front";
+  zone.m_Name = "Door";
+  zone.m_Quad = ZoneQuad({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+  zone.m_Decor = "house";
+  zone.m_Scene = "Warp_2";
+  zone.m_View = "Front";
   SceneFixture scene;
   scene.type = 1;
   scene.name = "Warp_1";

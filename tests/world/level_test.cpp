@@ -262,22 +262,22 @@ TEST_F(LevelTest, ALongStringInAnItemPayloadRefusesThatItemAlone) {
   RegisterWorldItems();
   const std::string zeros(70000, '\0');
   ZonePayloadFixture zone;
-  zone.name = "door";
-  zone.transition = true;
+  zone.m_Name = "door";
+  zone.m_Transition = true;
   ZonePayloadFixture longZoneName = zone;
-  longZoneName.name = zeros;
+  longZoneName.m_Name = zeros;
   ZonePayloadFixture longApproach = zone;
-  longApproach.approachView = zeros;
+  longApproach.m_ApproachView = zeros;
   SpriteItemFixture sprite;
-  sprite.name = "s";
-  sprite.file = "spr\\ABxC.spw";
-  sprite.animations.resize(1);
-  sprite.animations[0].name = "walk";
-  sprite.animations[0].transitions = {{"B_walk"}};
+  sprite.m_Name = "s";
+  sprite.m_File = "spr\\ABxC.spw";
+  sprite.m_Animations.resize(1);
+  sprite.m_Animations[0].m_Name = "walk";
+  sprite.m_Animations[0].m_Transitions = {{"B_walk"}};
   SpriteItemFixture longSpriteFile = sprite;
-  longSpriteFile.file = zeros;
+  longSpriteFile.m_File = zeros;
   SpriteItemFixture longTarget = sprite;
-  longTarget.animations[0].transitions[0].target = zeros;
+  longTarget.m_Animations[0].m_Transitions[0].m_Target = zeros;
   const struct {
     const char* type;
     std::string payload;
@@ -700,12 +700,12 @@ TEST_F(LevelTest, ALevelCostsAFewTimesItsBytesWhateverItsSize) {
     SCOPED_TRACE(size);
     const std::size_t nameBytes = std::size_t{16384} << size;
     SpriteAnimationFixture walk;
-    walk.name = std::string(nameBytes, 'w');
-    walk.transitions.resize(nameBytes / 12, SpriteTransitionFixture{"B_walk"});
+    walk.m_Name = std::string(nameBytes, 'w');
+    walk.m_Transitions.resize(nameBytes / 12, SpriteTransitionFixture{"B_walk"});
     SpriteItemFixture sprite;
-    sprite.name = "s";
-    sprite.file = "spr\\ABxC.spw";
-    sprite.animations = {walk};
+    sprite.m_Name = "s";
+    sprite.m_File = "spr\\ABxC.spw";
+    sprite.m_Animations = {walk};
     SceneFixture scene;
     scene.name = "Warp_1";
     scene.items = {MakeItemRecord("s", "CSpwItem", BuildSpriteItemPayload(sprite))};
@@ -804,24 +804,24 @@ TEST_F(LevelTest, TheSmallestRecordsOfEachKindCostWithinTheBoundPerByte) {
       {"sprite animations",
        [&](std::size_t n) {
          SpriteItemFixture f;
-         f.animations.resize(n);
-         for (std::size_t i = 0; i < n; ++i) f.animations[i].name = name(i);
+         f.m_Animations.resize(n);
+         for (std::size_t i = 0; i < n; ++i) f.m_Animations[i].m_Name = name(i);
          return sprite(f);
        },
        250, true},
       {"sprite transitions",
        [&](std::size_t n) {
          SpriteItemFixture f;
-         f.animations.resize(1);
-         f.animations[0].transitions.resize(n);
+         f.m_Animations.resize(1);
+         f.m_Animations[0].m_Transitions.resize(n);
          return sprite(f);
        },
        1000, true},
       {"sprite sound names",
        [&](std::size_t n) {
          SpriteItemFixture f;
-         f.animations.resize(1);
-         for (std::size_t i = 0; i < n; ++i) f.animations[0].sounds.names.push_back(name(i));
+         f.m_Animations.resize(1);
+         for (std::size_t i = 0; i < n; ++i) f.m_Animations[0].m_Sounds.m_Names.push_back(name(i));
          return sprite(f);
        },
        1000, true},

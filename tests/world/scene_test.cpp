@@ -157,11 +157,11 @@ ItemRecordFixture ProbeItem(const std::string& name, std::int32_t kind = 0,
 // A zone "door" over the quad, to the garden's Front view.
 ZonePayloadFixture Door(const std::array<float, 12>& quad) {
   ZonePayloadFixture door;
-  door.name = "door";
-  door.quad = quad;
-  door.decor = "house";
-  door.scene = "Warp_2";
-  door.view = "Front";
+  door.m_Name = "door";
+  door.m_Quad = ZoneQuad(quad);
+  door.m_Decor = "house";
+  door.m_Scene = "Warp_2";
+  door.m_View = "Front";
   return door;
 }
 

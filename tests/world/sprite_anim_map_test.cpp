@@ -34,7 +34,7 @@ class SpriteAnimMapTest : public SpriteItemTest {
   // Sprite C loops idle for ever with one transition; sprite D has talk.
   void MakeCharacter(const char* target, std::int32_t probability, std::int32_t delay) {
     auto idle = Animation("idle", 0, -1, 0, 1, -1);
-    idle.transitions = {{target, probability, delay}};
+    idle.m_Transitions = {{target, probability, delay}};
     auto yawn = Animation("yawn", 2, 3);
     m_C = MakeSpw("spr\\ABxC_body.spw", 10, {idle, yawn}, "idle");
     m_D = MakeSpw("spr\\ABxD_head.spw", 10,
@@ -111,7 +111,7 @@ TEST_F(SpriteAnimMapTest, MissingTargetStartsNothing) {
 
 TEST_F(SpriteAnimMapTest, DueCandidatesArePickedWithSeededDraws) {
   auto idle = Animation("idle", 0, -1, 0, 1, -1);
-  idle.transitions = {{"D_talk", 100, 0}, {"D_rest", 100, 0}};
+  idle.m_Transitions = {{"D_talk", 100, 0}, {"D_rest", 100, 0}};
   m_C = MakeSpw("spr\\ABxC_body.spw", 10, {idle}, "idle");
   m_D =
       MakeSpw("spr\\ABxD_head.spw", 10, {Animation("talk", 4, 6), Animation("rest", 7, 7)}, "rest");

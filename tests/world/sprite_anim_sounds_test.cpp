@@ -164,7 +164,7 @@ class SpriteSoundItemTest : public SpriteItemTest {};
 
 TEST_F(SpriteSoundItemTest, AnimationSoundsAreRegisteredAndStopWithTheAnimation) {
   auto a = Animation("a", 0, -1, 0, 3, -1);
-  a.sounds.names = {"snd\\hum.wav"};
+  a.m_Sounds.m_Names = {"snd\\hum.wav"};
   CSpwItem* item = MakeSpw("spr\\ABxC.spw", 4, {a}, "a");
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(m_Sounds.m_Calls.front(), "Create snd\\hum.wav snd\\hum.wav 3");

@@ -100,17 +100,17 @@ inline SpriteAnimationFixture Animation(const char* name, int startFirst, int st
                                         int loopFirst = 0, int loopLast = -1, int loopCount = 0,
                                         int endFirst = 0, int endLast = -1) {
   SpriteAnimationFixture a;
-  a.name = name;
-  a.hasStart = startLast >= 0;
-  a.startFirst = startFirst;
-  a.startLast = startLast;
-  a.hasLoop = loopLast >= 0;
-  a.loopFirst = loopFirst;
-  a.loopLast = loopLast;
-  a.loopCount = loopCount;
-  a.hasEnd = endLast >= 0;
-  a.endFirst = endFirst;
-  a.endLast = endLast;
+  a.m_Name = name;
+  a.m_HasStart = startLast >= 0;
+  a.m_StartFirst = startFirst;
+  a.m_StartLast = startLast;
+  a.m_HasLoop = loopLast >= 0;
+  a.m_LoopFirst = loopFirst;
+  a.m_LoopLast = loopLast;
+  a.m_LoopCount = loopCount;
+  a.m_HasEnd = endLast >= 0;
+  a.m_EndFirst = endFirst;
+  a.m_EndLast = endLast;
   return a;
 }
 
@@ -173,11 +173,11 @@ class SpriteItemTest : public uitest::SpriteTest {
                     const char* initial, SpriteScene* scene = nullptr) {
     WriteFile(file, SpwFile(groups));
     SpriteItemFixture f;
-    f.name = file.substr(file.find_last_of('\\') + 1, file.size());
-    f.name.text = f.name.text.substr(0, f.name.text.find('.'));
-    f.file = file;
-    f.animations = std::move(anims);
-    f.initial = initial;
+    f.m_Name = file.substr(file.find_last_of('\\') + 1, file.size());
+    f.m_Name.text = f.m_Name.text.substr(0, f.m_Name.text.find('.'));
+    f.m_File = file;
+    f.m_Animations = std::move(anims);
+    f.m_InitialAnimation = initial;
     return Make(f, scene);
   }
 

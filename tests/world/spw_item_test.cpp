@@ -38,8 +38,8 @@ TEST_F(SpwItemTest, ExtensionChoosesSpwOrBankAndFrameCountTheStep) {
                {"spr\\Bank", true, 1, 0}};
   for (const Case& c : cases) {
     SpriteItemFixture f;
-    f.name = "s";
-    f.file = c.file;
+    f.m_Name = "s";
+    f.m_File = c.file;
     CSpwItem* item = Make(f);
     ASSERT_NE(item, nullptr) << c.file;
     EXPECT_EQ(item->m_UsesBank, c.bank) << c.file;
@@ -122,18 +122,18 @@ TEST_F(SpwItemTest, SpwSpriteOfAFixedSceneIsNeitherBoundNorHit) {
   item->OnPaint();  // nothing to draw into, and no fault
   SpriteScene noView;
   SpriteItemFixture f;
-  f.name = "x";
-  f.file = "spr\\ABxC.spw";
+  f.m_Name = "x";
+  f.m_File = "spr\\ABxC.spw";
   EXPECT_EQ(Make(f, &noView), nullptr) << "a scene without a view item makes no sprite";
 }
 
 TEST_F(SpwItemTest, PositionedBankIsDrawnAtItsPositionButHitAtTheOrigin) {
   WriteFile("spr\\Bank.vyx", uitest::SpriteFile(2, 8, 8));
   SpriteItemFixture f;
-  f.name = "bank";
-  f.file = "spr\\Bank.vyx";
-  f.animations = {Animation("a", 0, 1)};
-  f.initial = "a";
+  f.m_Name = "bank";
+  f.m_File = "spr\\Bank.vyx";
+  f.m_Animations = {Animation("a", 0, 1)};
+  f.m_InitialAnimation = "a";
   CSpwItem* item = Make(f);
   ASSERT_NE(item, nullptr);
   item->SetPosition(0.5f, 0.5f);
@@ -146,7 +146,7 @@ TEST_F(SpwItemTest, PositionedBankIsDrawnAtItsPositionButHitAtTheOrigin) {
 TEST_F(SpwItemTest, StopAnimNotifySendsEachFlagInOrderThenStops) {
   NotifyScript();
   auto a = Animation("a", 0, 3, 4, 6, 1, 7, 8);
-  a.notifyStart = a.notifyLoop = a.notifyEnd = 1;
+  a.m_NotifyStart = a.m_NotifyLoop = a.m_NotifyEnd = 1;
   CSpwItem* item = MakeSpw("spr\\ABxC.spw", 10, {a}, "a");
   ASSERT_TRUE(item->PlayAnim("a", 2, true));
   EXPECT_EQ(item->StopAnimNotify(), 2);
@@ -162,22 +162,22 @@ TEST_F(SpwItemTest, StopAnimNotifySendsEachFlagInOrderThenStops) {
 TEST_F(SpwItemTest, NegativeCountsReadNothingAndCountsBeyondTheirBytesReadWhatIsThere) {
   WriteFile("spr\\ABxC.spw", SpwFile(2));
   SpriteItemFixture f;
-  f.name = "s";
-  f.file = "spr\\ABxC.spw";
+  f.m_Name = "s";
+  f.m_File = "spr\\ABxC.spw";
   auto a = Animation("a", 0, 1);
-  a.transitionCount = -3;
-  a.sounds.count = -2;
-  f.animations = {a};
-  f.initial = "a";
+  a.m_Transitions.count = -3;
+  a.m_Sounds.m_Names.count = -2;
+  f.m_Animations = {a};
+  f.m_InitialAnimation = "a";
   auto* record = Load(BuildSpriteItemPayload(f));
   ASSERT_NE(record, nullptr);
   EXPECT_TRUE(record->m_Transitions.empty());
   EXPECT_EQ(record->m_InitialAnimation, "a");
 
   a = Animation("a", 0, 1);
-  a.transitions = {{"A_a", 50, 2}};
-  a.sounds.names = {"snd\\drip.wav"};
-  f.animations = {a};
+  a.m_Transitions = {{"A_a", 50, 2}};
+  a.m_Sounds.m_Names = {"snd\\drip.wav"};
+  f.m_Animations = {a};
   const struct {
     const char* what;
     std::optional<std::uint32_t> animations;
@@ -194,9 +194,9 @@ TEST_F(SpwItemTest, NegativeCountsReadNothingAndCountsBeyondTheirBytesReadWhatIs
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     SpriteItemFixture broken = f;
-    broken.animationCount = c.animations;
-    broken.animations[0].transitionCount = c.transitions;
-    broken.animations[0].sounds.count = c.sounds;
+    broken.m_Animations.count = c.animations;
+    broken.m_Animations[0].m_Transitions.count = c.transitions;
+    broken.m_Animations[0].m_Sounds.m_Names.count = c.sounds;
     record = Load(BuildSpriteItemPayload(broken));
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->m_Name, "s");
@@ -237,11 +237,11 @@ TEST_F(SpwItemTest, SlowFramesRunSeveralSteps) {
 
 TEST_F(SpwItemTest, EndedStartPartFallsBackToTheDefaultUnlessItNotifies) {
   auto idle = Animation("idle", 6, 8);
-  idle.isDefault = 1;
+  idle.m_Default = 1;
   for (bool notify : {false, true}) {
     NotifyScript();
     auto wave = Animation("wave", 0, 5);
-    wave.notifyStart = notify;
+    wave.m_NotifyStart = notify;
     CSpwItem* item = MakeSpw("spr\\ABxC.spw", 10, {wave, idle}, "wave");
     Advance(item, 0);
     for (int i = 0; i < 6; ++i) Advance(item, 66);
@@ -260,7 +260,7 @@ TEST_F(SpwItemTest, EndedStartPartFallsBackToTheDefaultUnlessItNotifies) {
 
 TEST_F(SpwItemTest, PartBeyondTheFrameCountEndsAtTheLastFrame) {
   auto idle = Animation("idle", 0, 0);
-  idle.isDefault = 1;
+  idle.m_Default = 1;
   CSpwItem* item = MakeSpw("spr\\ABxC.spw", 4, {Animation("a", 0, 9), idle}, "a");
   Advance(item, 0);
   std::vector<std::int32_t> frames;
@@ -273,7 +273,7 @@ TEST_F(SpwItemTest, PartBeyondTheFrameCountEndsAtTheLastFrame) {
 
 TEST_F(SpwItemTest, CountedLoopThenDefaultAndEndlessLoopNotifiesEachRound) {
   auto idle = Animation("idle", 9, 9);
-  idle.isDefault = 1;
+  idle.m_Default = 1;
   CSpwItem* item = MakeSpw("spr\\ABxC.spw", 10, {Animation("a", 0, -1, 2, 3, 3), idle}, "a");
   Advance(item, 0);
   std::string path;
@@ -285,7 +285,7 @@ TEST_F(SpwItemTest, CountedLoopThenDefaultAndEndlessLoopNotifiesEachRound) {
 
   NotifyScript();
   auto endless = Animation("e", 0, -1, 2, 3, -1);
-  endless.notifyLoop = 1;
+  endless.m_NotifyLoop = 1;
   item = MakeSpw("spr\\ABxC.spw", 10, {endless}, "e");
   Advance(item, 0);
   for (int i = 0; i < 6; ++i) Advance(item, 66);
@@ -309,7 +309,7 @@ TEST_F(SpwItemTest, PausedOrModeZeroSpritesDoNotStep) {
 TEST_F(SpwItemTest, NotifyEndStopsTheSpriteUntilAPlay) {
   NotifyScript();
   auto a = Animation("a", 0, 1);
-  a.notifyEnd = 1;
+  a.m_NotifyEnd = 1;
   CSpwItem* item = MakeSpw("spr\\ABxC.spw", 10, {a, Animation("b", 5, 9)}, "a");
   Advance(item, 0);
   Advance(item, 66);
@@ -329,11 +329,11 @@ TEST_F(SpwItemTest, BehaviourZeroClaimsTheHoverButNotThePress) {
   NotifyScript();
   for (std::int32_t behaviour : {0, 2}) {
     SpriteItemFixture f;
-    f.name = "bank";
-    f.file = "spr\\Bank.vyx";
-    f.behaviour = behaviour;
-    f.animations = {Animation("a", 0, 1)};
-    f.initial = "a";
+    f.m_Name = "bank";
+    f.m_File = "spr\\Bank.vyx";
+    f.m_Behaviour = behaviour;
+    f.m_Animations = {Animation("a", 0, 1)};
+    f.m_InitialAnimation = "a";
     CSpwItem* item = Make(f);
     ASSERT_NE(item, nullptr);
     m_Core->SetHoverClaim({});
@@ -354,11 +354,11 @@ TEST_F(SpwItemTest, SpritesSwitchedOffGiveOneLeave) {
   WriteFile("spr\\Bank.vyx", uitest::SpriteFile(2, 8, 8));
   NotifyScript();
   SpriteItemFixture f;
-  f.name = "bank";
-  f.file = "spr\\Bank.vyx";
-  f.behaviour = 2;
-  f.animations = {Animation("a", 0, 1)};
-  f.initial = "a";
+  f.m_Name = "bank";
+  f.m_File = "spr\\Bank.vyx";
+  f.m_Behaviour = 2;
+  f.m_Animations = {Animation("a", 0, 1)};
+  f.m_InitialAnimation = "a";
   CSpwItem* item = Make(f);
   CSpwItem::SetSpritesEnabled(false);
   m_Core->SetPreviousHover("SPWbank");
@@ -377,16 +377,16 @@ TEST_F(SpwItemTest, AHandlerMayDeleteTheSpriteThatCalledIt) {
   HookScript();
   const auto bank = [this](std::int32_t behaviour) {
     SpriteItemFixture f;
-    f.name = "bank";
-    f.file = "spr\\Bank.vyx";
-    f.behaviour = behaviour;
-    f.animations = {Animation("a", 0, 1)};
-    f.initial = "a";
+    f.m_Name = "bank";
+    f.m_File = "spr\\Bank.vyx";
+    f.m_Behaviour = behaviour;
+    f.m_Animations = {Animation("a", 0, 1)};
+    f.m_InitialAnimation = "a";
     return Make(f);
   };
   const auto notifying = [this](bool loop) {
     auto a = loop ? Animation("a", 0, -1, 2, 3, -1) : Animation("a", 0, 1);
-    (loop ? a.notifyLoop : a.notifyEnd) = 1;
+    (loop ? a.m_NotifyLoop : a.m_NotifyEnd) = 1;
     return MakeSpw("spr\\ABxC.spw", 10, {a}, "a");
   };
   const struct {

@@ -86,47 +86,6 @@ TEST_F(ViewItemTest, ACameraViewKeepsItsPayloadAndIsNeverHit) {
   CItem::Destroyer("CViewItem", record.m_LoadedRecord, &scene);
 }
 
-// A payload shorter than what the view reads, cut at a value or inside one: the view reads on
-// from the file. At the end of its file the reading would leave it, so the record is refused with
-// its line, never kept with the defaults of what it lacks; before another record the view reads
-// that record's bytes, and its stated size, which differs, is said in one line naming it.
-TEST_F(ViewItemTest, ACameraViewShorterThanItsValuesReadsOnFromTheFile) {
-  const std::string whole = BuildViewItemPayload("Front", {0.1f, 0.2f, 0.3f, 0.9f, 1, 2, 3, 1.5f});
-  const std::size_t beforeW = 4 + 5 + 3 * 4;
-  for (const std::size_t cut : {beforeW, beforeW + 2}) {
-    for (const bool followed : {false, true}) {
-      SCOPED_TRACE(std::to_string(cut) + (followed ? " before another record" : " at the end"));
-      m_Debugger.clear();
-      std::string bytes = BuildItemRecord("Front", "CViewItem", whole.substr(0, cut));
-      if (followed) bytes += BuildItemRecord("Back", "CViewItem", whole);
-      WriteSprite("lvl\\item.bin", bytes);
-      std::uint32_t file = 0;
-      ASSERT_TRUE(m_Core->Files().Open(file, "lvl\\item.bin", "rb"));
-      ITEM record;
-      EXPECT_EQ(CItem::Create(file, &record), followed);
-      m_Core->Files().Close(file);
-      const std::string size = std::to_string(cut) + " octets de CViewItem (lvl\\item.bin) !\n";
-      if (followed) {
-        ASSERT_NE(record.m_LoadedRecord, nullptr);
-        const auto& view = *record.m_LoadedRecord->Get<CViewItem::LoadedRecord>();
-        EXPECT_EQ(view.m_Name, "Front");
-        EXPECT_EQ(view.m_Orientation.x, 0.1f);
-        EXPECT_EQ(
-            Log(),
-            "Erreur( CItem \\ Create ) : Enregistrement item 'Front' : 41 octets lus sur les " +
-                size);
-        CItem::Destroyer("CViewItem", record.m_LoadedRecord, nullptr);
-      } else {
-        EXPECT_EQ(record.m_LoadedRecord, nullptr);
-        EXPECT_EQ(Log(),
-                  "Erreur( CItem \\ Create ) : Enregistrement item 'Front' refuse : fin de "
-                  "fichier dans les " +
-                      size);
-      }
-    }
-  }
-}
-
 TEST_F(ViewItemTest, AFixedViewIsNeverInsideAndShowsItsBackground) {
   CFixedScene scene;
   for (const char* third : {"", "anything at all"}) {

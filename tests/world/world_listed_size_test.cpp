@@ -75,13 +75,13 @@ TEST_F(WorldListedSizeTest, LevelRecordsStopWhereTheirStreamEnds) {
   sounds.entries = {{"wav\\a.wav", 60}};
   sounds.count = 300000;
   SpriteAnimationFixture walk;
-  walk.name = "walk";
-  walk.transitions = {{"run"}};
-  walk.transitionCount = 200000;
+  walk.m_Name = "walk";
+  walk.m_Transitions = {{"run"}};
+  walk.m_Transitions.count = 200000;
   SpriteItemFixture sprite;
-  sprite.name = "s";
-  sprite.file = "spr\\a.spw";
-  sprite.animations = {walk};
+  sprite.m_Name = "s";
+  sprite.m_File = "spr\\a.spw";
+  sprite.m_Animations = {walk};
   struct Case {
     const char* what;
     std::string bytes;

@@ -320,15 +320,10 @@ TEST_F(ZoneTest, TheCreaterNeedsTheScenesViewItem) {
   CItem::ResetLoaders();
   ASSERT_TRUE(CZoneItem::Register());
   WriteSprite("lvl\\zone.bin",
-              BuildItemRecord("door", "CZoneItem",
-                              BuildZoneItemPayload({"door",
-                                                    {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
-                                                    "garden",
-                                                    "Warp_2",
-                                                    "Front",
-                                                    true,
-                                                    "Avi\\Door.hnm",
-                                                    "Near"})));
+              BuildItemRecord(
+                  "door", "CZoneItem",
+                  BuildZoneItemPayload({"door", ZoneQuad({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}),
+                                        "garden", "Warp_2", "Front", 1, "Avi\\Door.hnm", "Near"})));
   std::uint32_t file = 0;
   ASSERT_TRUE(m_Core->Files().Open(file, "lvl\\zone.bin", "rb"));
   ITEM record;
