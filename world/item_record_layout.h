@@ -200,10 +200,15 @@ class CLevelFieldReader {
       into.File(list);
     }
   }
+  // A block whose object reads itself (`Load`, as the sound events do) is read by that call,
+  // which walks the same description.
   template <class Nested, class Walk>
   void Block(Nested*& block, Walk walk) {
     block = new Nested();
-    walk(*block);
+    if constexpr (requires { block->Load(m_Reader); })
+      block->Load(m_Reader);
+    else
+      walk(*block);
   }
 
  private:

@@ -2,9 +2,11 @@
 
 #include <iterator>
 
+#include "core/level_file_reader.h"
 #include "media/sound/sound_manager.h"
 #include "media/sound_manager_ex.h"
 #include "platform/system/crt_random.h"
+#include "world/item_record_layout.h"
 
 namespace {
 
@@ -13,9 +15,12 @@ constexpr std::int32_t kSfx3D = 3;
 
 }  // namespace
 
-void CSpriteAnimSounds::TakeDelay() {
+bool CSpriteAnimSounds::Load(CLevelFileReader& reader) {
+  CLevelFieldReader walk(reader);
+  WalkSpriteSounds(walk, *this);
   m_PlayOnce = m_Delay == -1;
   if (m_PlayOnce) m_Delay = 0;
+  return true;
 }
 
 void CSpriteAnimSounds::RegisterSounds(CSoundManagerEx* manager) {

@@ -10,6 +10,7 @@
 #include "media/sound/sound_records.h"
 #include "render3d/vector.h"
 
+class CLevelFileReader;
 class CSoundManagerEx;
 
 class CSpriteAnimSounds {
@@ -22,10 +23,10 @@ class CSpriteAnimSounds {
   CSpriteAnimSounds() = default;
   virtual ~CSpriteAnimSounds() = default;
 
-  // After the sound-events block of an animation record is read into the fields below (the
-  // sprite's loader reads it, world/item_record_layout.h): a delay of -1 is one sound per start,
-  // any other clears it.
-  void TakeDelay();
+  // The sound-events block of an animation record, read by its description
+  // (world/item_record_layout.h): a delay of -1 is one sound per start, any other clears it. A
+  // negative count reads no names; a count beyond the bytes reads the names up to the file's end.
+  bool Load(CLevelFileReader& reader);
   // Creates each named sound in the manager unless it has it.
   void RegisterSounds(CSoundManagerEx* manager);
   // The parameter block: a cone pointing back along z, the two distances, at the origin.

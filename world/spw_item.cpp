@@ -95,7 +95,6 @@ struct ReadInto<SpwAnimationsRead> {
   void File(SpwAnimationsRead& list) {
     SpwItemLoadData& data = list.m_Data;
     SpwAnimationRead& read = m_Element;
-    if (read.m_Sounds != nullptr) read.m_Sounds->TakeDelay();
     const SpwAnimRecord& record = read;
     auto [it, added] = data.m_Animations.try_emplace(std::move(read.m_Name), record);
     if (!added) {
