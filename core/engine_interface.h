@@ -13,18 +13,17 @@
 #include <string_view>
 #include <utility>
 
-#include "core/display_facts.h"
-#include "core/frame_input.h"
-
 class C3DFrame;
 class C3DRenderer;
 class CCursorItem;
 class CDataBase;
 class CDecor;
 class CDirectDrawWindow;
+struct CDisplayFacts;
 class CFaceTexture;
 class CFileManager;
 class CFontManager;
+class CFrameInput;
 class CInterface;
 class CItem;
 class CModule;
@@ -51,22 +50,22 @@ class CEngineInterface {
 
   // The frame input's writes the layers below the engine make, each named for the one that makes
   // it. One press acts on one item: the item that takes it clears it for the rest of the frame.
-  void ConsumeLeftPress() { m_Parts.m_Input->ConsumeLeftPress(); }
+  void ConsumeLeftPress();
   // The item under the mouse claims the hover; the current scene empties the claim before its
   // items update, makes it the previous hover afterwards, and forgets a hover whose leave it told.
-  void SetHoverClaim(std::string claim) { m_Parts.m_Input->SetHoverClaim(std::move(claim)); }
-  void CarryHoverClaim() { m_Parts.m_Input->CarryHoverClaim(); }
-  void SetPreviousHover(std::string hover) { m_Parts.m_Input->SetPreviousHover(std::move(hover)); }
+  void SetHoverClaim(std::string claim);
+  void CarryHoverClaim();
+  void SetPreviousHover(std::string hover);
   // A script asks the scene to tell the hovered item its leave; the scene clears it once told.
-  void SetFocusReset(bool requested) { m_Parts.m_Input->SetFocusReset(requested); }
+  void SetFocusReset(bool requested);
   // An active item under the mouse chose the cursor this frame.
-  void SetCursorOverActiveItem(bool over) { m_Parts.m_Input->SetCursorOverActiveItem(over); }
+  void SetCursorOverActiveItem(bool over);
   // A page or the menu screen shows the cursor of the override slot instead of the current one.
-  void SetCursorOverride(bool on) { m_Parts.m_Input->SetCursorOverride(on); }
-  void SetCursorOverrideSlot(std::int32_t slot) { m_Parts.m_Input->SetCursorOverrideSlot(slot); }
+  void SetCursorOverride(bool on);
+  void SetCursorOverrideSlot(std::int32_t slot);
   // The dialogue's write of the interaction switch: the hiding is the dialogue's own (its third
   // mark cleared), as a dialogue starts and stops.
-  void ClearCursorHiddenOutsideDialogue() { m_Parts.m_Input->ClearCursorHiddenOutsideDialogue(); }
+  void ClearCursorHiddenOutsideDialogue();
 
   // The registry of named objects, which owns them, and the items the scenes skip when they
   // load (changed since the current scene last made its items).

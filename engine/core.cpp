@@ -24,6 +24,7 @@
 #include "platform/system/monotonic_clock.h"
 #include "platform/system/program_dir.h"
 #include "print/print_manager.h"
+#include "render3d/renderer.h"
 #include "script/script_host.h"
 #include "ui/item.h"
 #include "ui/menu.h"

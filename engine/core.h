@@ -15,8 +15,10 @@
 
 #include "core/core_command.h"
 #include "core/database.h"
+#include "core/display_facts.h"
 #include "core/engine_interface.h"
 #include "core/file_manager.h"
+#include "core/frame_input.h"
 #include "core/interaction_state.h"
 #include "core/string_manager.h"
 #include "framework/config_number.h"
@@ -29,13 +31,13 @@
 #include "render3d/camera.h"
 #include "render3d/face_texture.h"
 #include "render3d/quaternion.h"
-#include "render3d/renderer.h"
 #include "render3d/vector.h"
 #include "script/script_manager.h"
 #include "text/font_manager.h"
 
 // What the engine holds from the layers above it; engine/ defines every member that needs them.
 class C3DFrame;
+class C3DRenderer;
 class CCursorItem;
 class CDecor;
 class CInterface;

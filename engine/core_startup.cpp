@@ -19,6 +19,7 @@
 #include "platform/display/video_start.h"
 #include "platform/files/data_path.h"
 #include "platform/files/file_lock.h"
+#include "render3d/renderer.h"
 #include "text/language.h"
 #include "ui/interface.h"
 #include "ui/menu.h"

@@ -42,6 +42,7 @@
 #include "game/puzzles/library_cases.h"
 #include "game/puzzles/puzzle_classes.h"
 #include "media/sound/adpcm.h"
+#include "media/sound.h"
 #include "media/sound/sound_manager.h"
 #include "media/sound_manager_ex.h"
 #include "platform/audio/audio_system.h"

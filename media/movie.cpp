@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "core/display_facts.h"
 #include "core/engine_interface.h"
 #include "framework/draw2d.h"
 #include "framework/pixel_kernels.h"

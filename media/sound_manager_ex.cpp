@@ -8,6 +8,7 @@
 #include "core/engine_interface.h"
 #include "framework/log.h"
 #include "framework/script_calls.h"
+#include "media/sound.h"
 #include "media/sound/sound_manager.h"
 #include "render3d/frame.h"
 #include "render3d/quaternion.h"

@@ -19,9 +19,10 @@
 #include <vector>
 
 #include "framework/retire.h"
-#include "media/sound.h"
 #include "platform/display/window_system.h"
 
+class CFileManager;
+class CSound;
 class CSoundManager;
 struct CSM3DParams;
 

@@ -5,6 +5,7 @@
 #include "core/engine_interface.h"
 #include "core/option_keys.h"
 #include "framework/log.h"
+#include "media/sound.h"
 #include "media/sound/adpcm.h"
 #include "media/sound/sound_manager.h"
 #include "media/sound_manager_ex.h"

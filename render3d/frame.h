@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "framework/processor.h"
 #include "render3d/matrix.h"
 #include "render3d/quaternion.h"
 #include "render3d/vector.h"

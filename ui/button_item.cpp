@@ -4,7 +4,9 @@
 #include <array>
 #include <new>
 
+#include "core/display_facts.h"
 #include "core/engine_interface.h"
+#include "core/frame_input.h"
 #include "framework/input.h"
 #include "framework/log.h"
 

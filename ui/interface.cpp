@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "core/core_services.h"
+#include "core/display_facts.h"
 #include "core/engine_interface.h"
+#include "core/frame_input.h"
 #include "core/string_manager.h"
 #include "framework/log.h"
 #include "framework/program_clock.h"

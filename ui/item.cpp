@@ -3,8 +3,10 @@
 #include <functional>
 #include <map>
 
+#include "core/display_facts.h"
 #include "core/engine_interface.h"
 #include "core/file_manager.h"
+#include "core/frame_input.h"
 #include "core/level_file_reader.h"
 #include "framework/directdraw_window.h"
 #include "framework/input.h"

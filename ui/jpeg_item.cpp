@@ -1,7 +1,9 @@
 #include "ui/jpeg_item.h"
 
+#include "core/display_facts.h"
 #include "core/engine_interface.h"
 #include "core/file_manager.h"
+#include "core/frame_input.h"
 #include "core/jpeg_reader.h"
 #include "framework/directdraw_window.h"
 #include "framework/exceptions.h"

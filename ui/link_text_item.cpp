@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <new>
 
+#include "core/display_facts.h"
 #include "core/engine_interface.h"
+#include "core/frame_input.h"
 #include "framework/log.h"
 #include "framework/pixel_convert.h"
 #include "framework/truncate.h"

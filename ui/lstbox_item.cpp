@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <new>
 
+#include "core/display_facts.h"
 #include "core/engine_interface.h"
+#include "core/frame_input.h"
 #include "framework/input.h"
 #include "framework/script_calls.h"
 #include "framework/truncate.h"

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/display_facts.h"
 #include "core/engine_interface.h"
 #include "framework/script_calls.h"
 #include "script/script_manager.h"

@@ -1,5 +1,6 @@
 #include "ui/save_item.h"
 
+#include "core/display_facts.h"
 #include "core/engine_interface.h"
 #include "core/save_manager.h"
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "core/display_facts.h"
 #include "core/engine_interface.h"
+#include "core/frame_input.h"
 
 CVerticalSliderItem::~CVerticalSliderItem() {
   if (!IsRetired()) CVerticalSliderItem::Reset();

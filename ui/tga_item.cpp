@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "core/display_facts.h"
 #include "core/engine_interface.h"
 #include "core/file_manager.h"
 #include "framework/directdraw_window.h"

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "core/display_facts.h"
 #include "core/engine_interface.h"
 #include "framework/directdraw_window.h"
 #include "framework/exceptions.h"

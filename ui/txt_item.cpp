@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/display_facts.h"
 #include "core/engine_interface.h"
 #include "core/text_box.h"
 #include "framework/directdraw_window.h"

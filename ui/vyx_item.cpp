@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <new>
 
+#include "core/display_facts.h"
 #include "core/engine_interface.h"
+#include "core/frame_input.h"
 #include "framework/directdraw_surface.h"
 #include "framework/input.h"
 #include "framework/log.h"
 #include "script/script_manager.h"
+#include "ui/vyx_sprite.h"
 
 namespace {
 
@@ -21,6 +24,8 @@ Screen ScreenSize() {
 }
 
 }  // namespace
+
+CVyxItem::CVyxItem() : CItem(kItemVyx) {}
 
 CVyxItem::~CVyxItem() { m_Sprite.reset(); }
 

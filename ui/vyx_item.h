@@ -8,7 +8,8 @@
 #include <string>
 
 #include "ui/item.h"
-#include "ui/vyx_sprite.h"
+
+class CVyxSprite;
 
 // A screen rectangle in pixels.
 struct CFrameRect {
@@ -20,7 +21,7 @@ struct CFrameRect {
 
 class CVyxItem : public CItem {
  public:
-  CVyxItem() : CItem(kItemVyx) {}
+  CVyxItem();
   ~CVyxItem() override;
 
   void Reset() override;

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "core/display_facts.h"
 #include "core/engine_interface.h"
 #include "core/file_manager.h"
 #include "framework/log.h"

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/display_facts.h"
 #include "core/engine_interface.h"
 #include "framework/directdraw_window.h"
 #include "framework/directx_layer.h"

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/display_facts.h"
 #include "core/engine_interface.h"
 #include "core/string_manager.h"
 #include "framework/directdraw_surface.h"

@@ -14,7 +14,7 @@
 #include "render3d/frame.h"
 #include "world/decor_frames.h"
 #include "world/sound_set.h"
-#include "world/spw_item.h"
+#include "world/sprite_anim_map.h"
 
 class CLevel;
 class CLevelFileReader;

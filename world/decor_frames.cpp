@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "core/display_facts.h"
 #include "core/engine_interface.h"
 #include "framework/exceptions.h"
 #include "render3d/renderer.h"

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "core/display_facts.h"
 #include "core/engine_interface.h"
 #include "core/level_file_reader.h"
 #include "framework/directdraw_window.h"

@@ -8,7 +8,9 @@
 #include <optional>
 #include <set>
 
+#include "core/display_facts.h"
 #include "core/engine_interface.h"
+#include "core/frame_input.h"
 #include "core/level_file_reader.h"
 #include "framework/directdraw_window.h"
 #include "framework/log.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/display_facts.h"
 #include "core/engine_interface.h"
 #include "framework/directdraw_window.h"
 #include "framework/directx_layer.h"

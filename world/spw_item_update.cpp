@@ -4,6 +4,7 @@
 // click events. Script handlers run inside, and may play or stop any sprite, so the current
 // animation is looked at again after every notification.
 #include "core/engine_interface.h"
+#include "core/frame_input.h"
 #include "framework/input.h"
 #include "framework/program_clock.h"
 #include "platform/system/monotonic_clock.h"

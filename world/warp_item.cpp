@@ -9,8 +9,10 @@
 #include <optional>
 #include <thread>
 
+#include "core/display_facts.h"
 #include "core/engine_interface.h"
 #include "core/file_manager.h"
+#include "core/frame_input.h"
 #include "core/jpeg_reader.h"
 #include "core/level_file_reader.h"
 #include "framework/directdraw_surface.h"

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/engine_interface.h"
+#include "core/frame_input.h"
 #include "core/level_file_reader.h"
 #include "framework/input.h"
 #include "framework/log.h"

@@ -22,6 +22,7 @@
 #include "ui/txt_item.h"
 #include "ui/vyx_item.h"
 #include "ui/vyx_lib.h"
+#include "ui/vyx_sprite.h"
 
 namespace {
 

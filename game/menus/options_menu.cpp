@@ -16,6 +16,7 @@
 #include "ui/button_item.h"
 #include "ui/txt_item.h"
 #include "ui/vyx_item.h"
+#include "ui/vyx_sprite.h"
 #include "ui/widget.h"
 
 namespace {

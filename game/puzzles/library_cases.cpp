@@ -5,6 +5,7 @@
 #include "core/file_manager.h"
 #include "engine/core.h"
 #include "framework/log.h"
+#include "media/sound.h"
 #include "media/sound_manager_ex.h"
 #include "ui/jpeg_item.h"
 #include "ui/vyx_item.h"

@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/system/byte_order.h"
+
 namespace platform {
 namespace {
 
@@ -92,6 +94,11 @@ const CodePage* CodePage::Find(std::int32_t id) {
 const CodePage& CodePage::Get(std::int32_t id) {
   const CodePage* page = Find(id);
   return page ? *page : *Find(1252);
+}
+
+std::uint32_t CodePage::CodeAt(const char* text, std::size_t bytes) const {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(text);
+  return bytes == 2 ? ReadBe16(p) : p[0];
 }
 
 }  // namespace platform

@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/system/byte_order.h"
-
 namespace platform {
 
 inline constexpr char32_t kReplacementCharacter = 0xFFFD;
@@ -33,10 +31,7 @@ class CodePage {
     return IsLeadByte(static_cast<std::uint8_t>(*text)) && end - text >= 2 ? 2 : 1;
   }
   // The code of the character at text, as taken by ToUnicode.
-  std::uint32_t CodeAt(const char* text, std::size_t bytes) const {
-    const auto* p = reinterpret_cast<const std::uint8_t*>(text);
-    return bytes == 2 ? ReadBe16(p) : p[0];
-  }
+  std::uint32_t CodeAt(const char* text, std::size_t bytes) const;
 
   // Built by Find; public for std::make_unique.
   CodePage(std::int32_t id, bool doubleByte, const char* iconvName);

@@ -21,6 +21,7 @@
 #include "framework/log.h"
 #include "media/sound_manager_ex.h"
 #include "print/print_manager.h"
+#include "render3d/renderer.h"
 #include "scriptapi/script_save_manager.h"
 #include "support/core_test_peer.h"
 #include "support/debug_capture.h"

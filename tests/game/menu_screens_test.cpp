@@ -33,6 +33,7 @@
 #include "ui/save_item.h"
 #include "ui/txt_item.h"
 #include "ui/vyx_item.h"
+#include "ui/vyx_sprite.h"
 #include "ui/widget.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/core_fixture.h"
+#include "media/sound.h"
 #include "media/sound/adpcm.h"
 #include "media/sound/sound_manager.h"
 #include "media/sound_manager_ex.h"

@@ -11,6 +11,7 @@
 
 #include "ambience_fixture.h"
 #include "core/level_file_reader.h"
+#include "media/sound/sound_records.h"
 #include "platform/system/crt_random.h"
 #include "platform/system/timer.h"
 #include "script_hook.h"
