@@ -177,9 +177,7 @@ class CCoreTestPeer {
   // The managers Create makes, swapped for stand-ins or made by hand without a display.
   static void SetInputRecorder(CCore& core, auto value) { core.m_InputRecorder = std::move(value); }
   static void SetPrintManager(CCore& core, auto value) { core.m_PrintManager = std::move(value); }
-  static void SetRenderer(CCore& core, auto value) {
-    core.m_Renderer = std::move(value);
-  }
+  static void SetRenderer(CCore& core, auto value) { core.m_Renderer = std::move(value); }
   static void SetSaveManager(CCore& core, auto value) { core.m_SaveManager = std::move(value); }
   // Answers the manager it replaces, for a test that puts it back afterwards.
   static auto SetSoundManager(CCore& core, auto value) {
