@@ -3,7 +3,8 @@
 // token on the line it had. What it keeps as it writes is where it stands: the copy a node is
 // written in (the plan's Context), the order whose operands hidden locals hold, the values read
 // into hidden locals first. printer.cpp writes the chunk's head, functions and constructors;
-// print_expr.cpp expressions and orders; print_stat.cpp statements and loops.
+// print_expr.cpp expressions and orders; print_stat.cpp statements and loops; print_read_first.cpp
+// what a statement reads before an order or a closure.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -135,6 +136,16 @@ class Printer {
   void CheckingCopy(const Stat* s);
   void LoopBody(const Stat* s);
   void TableName(const Expr* e);
+  void Names(Span<lua40::Name> names);
+  void If(const Stat* s);
+  void ReturnComparison(const Stat* s);
+  void NumericFor(const Stat* s);
+  bool ConstantRange(Span<Expr*> values) const;
+  void TableFor(const Stat* s);
+  void TableLoopNames(const Stat* s);
+  void TableOf(const Stat* s, const char* helper);
+
+  // --- print_read_first.cpp ---------------------------------------------------------------------
   bool ReadFirst(const Stat* s);
   void CopiesRead(const Stat* s, const StatPlan& plan);
   void HiddenObject(const Expr* object);
@@ -151,15 +162,7 @@ class Printer {
   void HoistLead(const Lead& lead);
   void HoistLogical(const Lead& lead, std::uint32_t index);
   void DropLead(const Lead& lead);
-  void Names(Span<lua40::Name> names);
-  void If(const Stat* s);
-  void ReturnComparison(const Stat* s);
   void LeadParts(const Stat* s);
-  void NumericFor(const Stat* s);
-  bool ConstantRange(Span<Expr*> values) const;
-  void TableFor(const Stat* s);
-  void TableLoopNames(const Stat* s);
-  void TableOf(const Stat* s, const char* helper);
 
   // The exits, and the operators outside the loop of one priority, nest as the expression does;
   // a chain too deep for the stack is refused as the parser refuses one.
